@@ -1,0 +1,42 @@
+#pragma once
+
+#include "BrindloCore/ClipItem.hpp"
+#include "BrindloCore/ClipPayload.hpp"
+#include "BrindloCore/StoreError.hpp"
+
+#include <QCoroTask>
+#include <QList>
+#include <QUrl>
+
+#include <optional>
+
+namespace brindlo {
+
+/// The one interface to the clipboard history. Operations run one at a time on the store's own
+/// executor; every one may throw. Operations on ids that are not stored do nothing.
+class ClipboardStoring {
+public:
+    virtual ~ClipboardStoring() = default;
+    ClipboardStoring() = default;
+    ClipboardStoring(const ClipboardStoring&) = delete;
+    ClipboardStoring& operator=(const ClipboardStoring&) = delete;
+
+    /// Pinned items first (newest pin first, no pin date last), then the rest by last use, newest first.
+    virtual QCoro::Task<QList<ClipItem>> items() = 0;
+    /// Stores the item, or for an equal content hash only moves the stored item's last use.
+    /// Returns the stored item.
+    virtual QCoro::Task<ClipItem> insert(ClipItem item, QList<ClipPayload> payloads) = 0;
+    virtual QCoro::Task<QList<ClipPayload>> payloads(QUuid itemID) = 0;
+    /// Throws StoreError::blobUnavailable for a blob that cannot be read.
+    virtual QCoro::Task<QByteArray> data(ClipPayload payload) = 0;
+    /// A file holding exactly the payload's bytes, when the store keeps them in one.
+    virtual QCoro::Task<std::optional<QUrl>> fileURL(ClipPayload payload) = 0;
+    virtual QCoro::Task<void> setPinned(bool pinned, QUuid itemID) = 0;
+    virtual QCoro::Task<void> setPinnedAt(std::optional<Timestamp> date, QUuid itemID) = 0;
+    virtual QCoro::Task<void> deleteItem(QUuid itemID) = 0;
+    virtual QCoro::Task<void> clear(bool includingPinned) = 0;
+    /// Keeps the `limit` unpinned items created last; pinned items never go.
+    virtual QCoro::Task<void> trim(std::int64_t limit) = 0;
+};
+
+} // namespace brindlo

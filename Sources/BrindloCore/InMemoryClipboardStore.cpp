@@ -1,0 +1,118 @@
+#include "BrindloCore/InMemoryClipboardStore.hpp"
+
+#include <algorithm>
+
+namespace brindlo {
+
+QCoro::Task<QList<ClipItem>> InMemoryClipboardStore::items() {
+    QList<ClipItem> pinned, unpinned;
+    for (const ClipItem& item : std::as_const(storage)) {
+        (item.isPinned ? pinned : unpinned).append(item);
+    }
+    std::stable_sort(pinned.begin(), pinned.end(), [](const ClipItem& a, const ClipItem& b) {
+        return a.pinnedAt.value_or(Timestamp::distantPast()) > b.pinnedAt.value_or(Timestamp::distantPast());
+    });
+    std::stable_sort(unpinned.begin(), unpinned.end(),
+                     [](const ClipItem& a, const ClipItem& b) { return a.lastUsedAt > b.lastUsedAt; });
+    co_return pinned + unpinned;
+}
+
+QCoro::Task<ClipItem> InMemoryClipboardStore::insert(ClipItem item, QList<ClipPayload> payloads) {
+    if (const auto existing = itemIDsByHash.constFind(item.contentHash); existing != itemIDsByHash.cend()) {
+        if (ClipItem* stored = find(*existing)) {
+            stored->lastUsedAt = item.lastUsedAt;
+            co_return *stored;
+        }
+    }
+    storage.append(item);
+    payloadsByItem.insert(item.id, std::move(payloads));
+    itemIDsByHash.insert(item.contentHash, item.id);
+    co_return item;
+}
+
+QCoro::Task<QList<ClipPayload>> InMemoryClipboardStore::payloads(QUuid itemID) {
+    co_return payloadsByItem.value(itemID);
+}
+
+QCoro::Task<QByteArray> InMemoryClipboardStore::data(ClipPayload payload) {
+    if (const QString* path = payload.storage.filePath()) {
+        throw StoreError::blobUnavailable(*path);
+    }
+    co_return *payload.storage.inlineData();
+}
+
+QCoro::Task<std::optional<QUrl>> InMemoryClipboardStore::fileURL(ClipPayload) {
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> InMemoryClipboardStore::setPinned(bool pinned, QUuid itemID) {
+    if (ClipItem* item = find(itemID)) {
+        item->isPinned = pinned;
+        item->pinnedAt = pinned ? std::optional(Timestamp::now()) : std::nullopt;
+    }
+    co_return;
+}
+
+QCoro::Task<void> InMemoryClipboardStore::setPinnedAt(std::optional<Timestamp> date, QUuid itemID) {
+    if (ClipItem* item = find(itemID)) {
+        item->pinnedAt = date;
+    }
+    co_return;
+}
+
+QCoro::Task<void> InMemoryClipboardStore::deleteItem(QUuid itemID) {
+    const auto it = std::find_if(storage.begin(), storage.end(),
+                                 [&](const ClipItem& item) { return item.id == itemID; });
+    if (it != storage.end()) {
+        forget(*it);
+        storage.erase(it);
+    }
+    co_return;
+}
+
+QCoro::Task<void> InMemoryClipboardStore::clear(bool includingPinned) {
+    QList<ClipItem> kept;
+    for (const ClipItem& item : std::as_const(storage)) {
+        if (!includingPinned && item.isPinned) {
+            kept.append(item);
+        } else {
+            forget(item);
+        }
+    }
+    storage = kept;
+    co_return;
+}
+
+QCoro::Task<void> InMemoryClipboardStore::trim(std::int64_t limit) {
+    QList<ClipItem> unpinned;
+    for (const ClipItem& item : std::as_const(storage)) {
+        if (!item.isPinned) {
+            unpinned.append(item);
+        }
+    }
+    if (limit < 0 || limit >= unpinned.size()) {
+        co_return; // a negative limit is outside the contract; keep everything
+    }
+    std::stable_sort(unpinned.begin(), unpinned.end(),
+                     [](const ClipItem& a, const ClipItem& b) { return a.createdAt > b.createdAt; });
+    QSet<QUuid> doomed;
+    for (qsizetype i = limit; i < unpinned.size(); ++i) {
+        forget(unpinned[i]);
+        doomed.insert(unpinned[i].id);
+    }
+    storage.removeIf([&](const ClipItem& item) { return doomed.contains(item.id); });
+    co_return;
+}
+
+ClipItem* InMemoryClipboardStore::find(const QUuid& itemID) {
+    const auto it = std::find_if(storage.begin(), storage.end(),
+                                 [&](const ClipItem& item) { return item.id == itemID; });
+    return it != storage.end() ? &*it : nullptr;
+}
+
+void InMemoryClipboardStore::forget(const ClipItem& item) {
+    payloadsByItem.remove(item.id);
+    itemIDsByHash.remove(item.contentHash);
+}
+
+} // namespace brindlo

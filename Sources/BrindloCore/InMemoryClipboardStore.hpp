@@ -1,0 +1,37 @@
+#pragma once
+
+#include "BrindloCore/ClipboardStoring.hpp"
+
+#include <QHash>
+
+namespace brindlo {
+
+/// A complete store that keeps everything in memory; no operation suspends.
+class InMemoryClipboardStore final : public ClipboardStoring {
+public:
+    InMemoryClipboardStore() = default;
+
+    QCoro::Task<QList<ClipItem>> items() override;
+    QCoro::Task<ClipItem> insert(ClipItem item, QList<ClipPayload> payloads) override;
+    QCoro::Task<QList<ClipPayload>> payloads(QUuid itemID) override;
+    QCoro::Task<QByteArray> data(ClipPayload payload) override;
+    QCoro::Task<std::optional<QUrl>> fileURL(ClipPayload payload) override;
+    QCoro::Task<void> setPinned(bool pinned, QUuid itemID) override;
+    QCoro::Task<void> setPinnedAt(std::optional<Timestamp> date, QUuid itemID) override;
+    QCoro::Task<void> deleteItem(QUuid itemID) override;
+    QCoro::Task<void> clear(bool includingPinned) override;
+    QCoro::Task<void> trim(std::int64_t limit) override;
+
+    /// Stored items, pinned ones included.
+    qsizetype count() const { return storage.size(); }
+
+private:
+    ClipItem* find(const QUuid& itemID);
+    void forget(const ClipItem& item);
+
+    QList<ClipItem> storage; // in order of insertion
+    QHash<QUuid, QList<ClipPayload>> payloadsByItem;
+    QHash<QString, QUuid> itemIDsByHash;
+};
+
+} // namespace brindlo

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "BrindloCore/HistorySortOrder.hpp"
+#include "BrindloCore/KeyCombo.hpp"
+#include "BrindloCore/MenuBarIconStyle.hpp"
+#include "BrindloCore/PasteBehavior.hpp"
+#include "BrindloCore/PopupAction.hpp"
+#include "BrindloCore/PopupPosition.hpp"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+
+namespace brindlo {
+
+/// Every user setting in one value, with its defaults, ranges and JSON form.
+struct Preferences {
+    std::int64_t historyLimit = 200;
+    PasteBehavior pasteBehavior = PasteBehavior::pasteDirectly;
+    HistorySortOrder sortOrder = HistorySortOrder::lastUsed;
+    PopupPosition popupPosition = PopupPosition::atCursor;
+    bool launchAtLogin = false;
+    bool fuzzySearchEnabled = true;
+    bool copyScreenshotsToClipboard = false;
+    bool moveCopiedScreenshotsToTrash = true;
+    MenuBarIconStyle menuBarIconStyle = MenuBarIconStyle::clipboard;
+    std::int64_t titleDisplayLength = 80;
+    double imagePreviewHeight = 40.0;
+    KeyCombo summonHotKey = KeyCombo::defaultSummon();
+    std::map<PopupAction, KeyCombo> popupShortcuts;
+    QSet<QString> ignoredAppBundleIDs;
+    QSet<QString> ignoredPasteboardTypes;
+    std::int64_t maxItemBytes = 33554432;
+
+    struct IntRange {
+        std::int64_t lowerBound, upperBound;
+    };
+    struct DoubleRange {
+        double lowerBound, upperBound;
+    };
+    static constexpr IntRange historyLimitRange{1, 999};
+    static constexpr IntRange titleDisplayLengthRange{20, 200};
+    static constexpr DoubleRange imagePreviewHeightRange{24.0, 96.0};
+
+    static const Preferences& defaults();
+
+    /// The clamping initializer: the only place the three ranges are enforced.
+    static Preferences clamped(Preferences value);
+
+    /// The user's combination for the command, else its default.
+    KeyCombo combo(PopupAction action) const;
+
+    /// Compact JSON text with all sixteen keys.
+    QByteArray encode() const;
+    /// Strict: every key required with its exact JSON type; nothing is clamped.
+    static std::optional<Preferences> decode(const QByteArray& json);
+
+    friend bool operator==(const Preferences&, const Preferences&) = default;
+};
+
+} // namespace brindlo

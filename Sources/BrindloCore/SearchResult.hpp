@@ -1,0 +1,27 @@
+#pragma once
+
+#include "BrindloCore/ClipItem.hpp"
+
+#include <QList>
+
+#include <cstdint>
+
+namespace brindlo {
+
+/// A half-open range of Unicode scalar positions.
+struct ScalarRange {
+    qsizetype lowerBound = 0;
+    qsizetype upperBound = 0;
+    friend bool operator==(const ScalarRange&, const ScalarRange&) = default;
+};
+
+/// One matching item with its rank and the matched ranges of its folded title.
+struct SearchResult {
+    ClipItem item;
+    std::int64_t score = 0;
+    QList<ScalarRange> titleRanges;
+
+    friend bool operator==(const SearchResult&, const SearchResult&) = default;
+};
+
+} // namespace brindlo
