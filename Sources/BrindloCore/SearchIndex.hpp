@@ -3,6 +3,8 @@
 #include "BrindloCore/SearchMode.hpp"
 #include "BrindloCore/SearchResult.hpp"
 
+#include <cstdint>
+#include <span>
 #include <vector>
 
 namespace brindlo {
@@ -14,22 +16,36 @@ public:
     SearchIndex() = default;
     explicit SearchIndex(const QList<ClipItem>& items);
 
-    qsizetype count() const { return qsizetype(entries.size()); }
-    bool isEmpty() const { return entries.empty(); }
+    qsizetype count() const { return items.size(); }
+    bool isEmpty() const { return items.isEmpty(); }
     QList<ClipItem> allItems() const;
 
+    /// Title matches first by score, search-text matches after them, pinned items before all
+    /// others; an empty query lists every item in index order.
     QList<SearchResult> search(const QString& query, SearchMode mode) const;
 
 private:
-    struct Entry {
-        ClipItem item;
-        std::vector<char32_t> folded;
-        std::vector<bool> isBoundary;
-        std::vector<bool> isCamelHump;
-        QString searchText;
+    // One item's folded title: its scalars and, per scalar, the flag bits below.
+    struct Title {
+        std::span<const char32_t> folded;
+        std::span<const std::uint8_t> flags;
     };
+    static constexpr std::uint8_t wordStart = 1;
+    static constexpr std::uint8_t camelHump = 2;
 
-    std::vector<Entry> entries;
+    void appendEntry(const ClipItem& item);
+    Title title(qsizetype index) const;
+
+    static bool substringMatch(std::span<const char32_t> needle, Title title, std::int64_t& score,
+                               std::vector<ScalarRange>& ranges);
+    static bool fuzzyMatch(std::span<const char32_t> needle, Title title, std::int64_t& score,
+                           std::vector<ScalarRange>& ranges);
+
+    QList<ClipItem> items;
+    // All folded titles back to back; title i spans [titleStarts[i], titleStarts[i + 1]).
+    std::vector<char32_t> foldedScalars;
+    std::vector<std::uint8_t> scalarFlags;
+    std::vector<std::size_t> titleStarts{0};
 };
 
 } // namespace brindlo
