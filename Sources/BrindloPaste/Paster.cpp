@@ -1,0 +1,65 @@
+#include "BrindloPaste/Paster.hpp"
+
+#include "BrindloCore/VirtualKey.hpp"
+
+#include <QCoroTimer>
+#include <QTimer>
+
+#include <utility>
+
+namespace brindlo {
+
+Paster::Paster(std::shared_ptr<SyntheticInput> system, Check isAccessibilityTrusted,
+               Check isSecureInputActive, Poster postKeyEvent)
+    : system(std::move(system)), isAccessibilityTrusted(std::move(isAccessibilityTrusted)),
+      isSecureInputActive(std::move(isSecureInputActive)), postKeyEvent(std::move(postKeyEvent)) {
+    // The defaults hold the system themselves, so they stay valid however long they are copied.
+    if (!this->isAccessibilityTrusted) {
+        this->isAccessibilityTrusted = [input = this->system] { return input->isProcessTrusted(); };
+    }
+    if (!this->isSecureInputActive) {
+        this->isSecureInputActive = [input = this->system] { return input->isSecureInputActive(); };
+    }
+    if (!this->postKeyEvent) {
+        this->postKeyEvent = [input = this->system] {
+            input->postKeystroke(VirtualKey::v, KeyModifiers::command());
+        };
+    }
+}
+
+PasteAvailability Paster::availability() const {
+    if (isSecureInputActive()) {
+        return PasteAvailability::secureInputActive;
+    }
+    if (!isAccessibilityTrusted()) {
+        return PasteAvailability::accessibilityNotGranted;
+    }
+    return PasteAvailability::ready;
+}
+
+QCoro::Task<PasteAvailability> Paster::paste(std::shared_ptr<RunningApplication> target) const {
+    if (isSecureInputActive()) {
+        co_return PasteAvailability::secureInputActive;
+    }
+    if (!isAccessibilityTrusted()) {
+        co_return PasteAvailability::accessibilityNotGranted;
+    }
+    // Held by the frame: the paster may be gone when the wait ends.
+    const Poster post = postKeyEvent;
+    if (target && !target->isActive()) {
+        target->activate();
+        QTimer wait;
+        wait.setTimerType(Qt::PreciseTimer);
+        wait.setSingleShot(true);
+        wait.start(activationDelay);
+        co_await wait;
+    }
+    post();
+    co_return PasteAvailability::ready;
+}
+
+bool Paster::requestAccessibilityPermission() const {
+    return system->isProcessTrustedWithPrompt();
+}
+
+} // namespace brindlo
