@@ -1,0 +1,137 @@
+#include "BrindloCore/Preferences.hpp"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace brindlo;
+
+namespace {
+
+QJsonObject encoded(const Preferences& value) {
+    return QJsonDocument::fromJson(value.encode()).object();
+}
+
+std::optional<Preferences> decodeWith(const char* key, const QJsonValue& value) {
+    QJsonObject object = encoded(Preferences::defaults());
+    object.insert(QLatin1StringView(key), value);
+    return Preferences::decode(QJsonDocument(object).toJson());
+}
+
+} // namespace
+
+TEST(PreferencesTest, DefaultsEncodeAllSixteenKeys) {
+    const QJsonObject object = encoded(Preferences::defaults());
+    EXPECT_EQ(object.size(), 16);
+    EXPECT_EQ(object["popupShortcuts"].toArray().size(), 0);
+    EXPECT_TRUE(object["ignoredAppBundleIDs"].isArray());
+    EXPECT_TRUE(object["ignoredPasteboardTypes"].isArray());
+    EXPECT_EQ(object["summonHotKey"].toObject(), (QJsonObject{{"keyCode", 8}, {"modifiers", 3}}));
+    EXPECT_EQ(object["maxItemBytes"].toInteger(), 33554432);
+    EXPECT_EQ(Preferences::decode(Preferences::defaults().encode()), Preferences::defaults());
+}
+
+TEST(PreferencesTest, RoundTripsEveryField) {
+    Preferences value;
+    value.historyLimit = 5000; // decoding never clamps
+    value.pasteBehavior = PasteBehavior::copyOnly;
+    value.sortOrder = HistorySortOrder::firstCopied;
+    value.popupPosition = PopupPosition::screenCenter;
+    value.launchAtLogin = true;
+    value.fuzzySearchEnabled = false;
+    value.copyScreenshotsToClipboard = true;
+    value.moveCopiedScreenshotsToTrash = false;
+    value.menuBarIconStyle = MenuBarIconStyle::tray;
+    value.titleDisplayLength = 3;
+    value.imagePreviewHeight = 33.5;
+    value.summonHotKey = {9, {12}};
+    value.popupShortcuts = {{PopupAction::togglePin, {17, {3}}}, {PopupAction::close, {0, {}}}};
+    value.ignoredAppBundleIDs = {"org.example.Vault", "dev.other"};
+    value.ignoredPasteboardTypes = {"public.png"};
+    value.maxItemBytes = 1;
+    EXPECT_EQ(Preferences::decode(value.encode()), value);
+}
+
+TEST(PreferencesTest, PopupShortcutsEncodeAsAlternatingArray) {
+    Preferences value;
+    value.popupShortcuts[PopupAction::togglePin] = {17, KeyModifiers::command() |
+                                                            KeyModifiers::shift()};
+    const QJsonArray array = encoded(value)["popupShortcuts"].toArray();
+    ASSERT_EQ(array.size(), 2);
+    EXPECT_EQ(array[0].toString(), "togglePin");
+    EXPECT_EQ(array[1].toObject(), (QJsonObject{{"keyCode", 17}, {"modifiers", 3}}));
+
+    const QJsonArray twice{"close", QJsonObject{{"keyCode", 1}, {"modifiers", 0}}, "close",
+                           QJsonObject{{"keyCode", 2}, {"modifiers", 0}}};
+    EXPECT_EQ(decodeWith("popupShortcuts", twice)->popupShortcuts.at(PopupAction::close).keyCode,
+              2);
+}
+
+TEST(PreferencesTest, DecodingIsStrict) {
+    const struct {
+        const char* key;
+        QJsonValue value;
+    } bad[] = {
+        {"historyLimit", 2.5},
+        {"historyLimit", "200"},
+        {"historyLimit", 1e30},
+        {"maxItemBytes", QJsonValue()},
+        {"launchAtLogin", 1},
+        {"pasteBehavior", "PasteDirectly"},
+        {"menuBarIconStyle", 0},
+        {"imagePreviewHeight", "40"},
+        {"summonHotKey", QJsonObject{{"keyCode", 8}}},
+        {"popupShortcuts", QJsonArray{"close"}},
+        {"popupShortcuts", QJsonArray{"paste", QJsonObject{{"keyCode", 1}, {"modifiers", 0}}}},
+        {"popupShortcuts", QJsonObject{}},
+        {"ignoredAppBundleIDs", QJsonArray{1}},
+        {"ignoredPasteboardTypes", "public.png"},
+    };
+    for (const auto& c : bad) {
+        EXPECT_EQ(decodeWith(c.key, c.value), std::nullopt) << c.key;
+    }
+    for (const char* key :
+         {"historyLimit", "maxItemBytes", "summonHotKey", "popupShortcuts", "launchAtLogin"}) {
+        QJsonObject object = encoded(Preferences::defaults());
+        object.remove(QLatin1StringView(key));
+        EXPECT_EQ(Preferences::decode(QJsonDocument(object).toJson()), std::nullopt) << key;
+    }
+    for (const char* text : {"", "null", "[]", "{", "\"x\""}) {
+        EXPECT_EQ(Preferences::decode(text), std::nullopt) << text;
+    }
+    EXPECT_EQ(decodeWith("unknownKey", 1), Preferences::defaults()); // extra keys are ignored
+    EXPECT_EQ(decodeWith("historyLimit", 5000)->historyLimit, 5000);
+    EXPECT_EQ(decodeWith("historyLimit", -3)->historyLimit, -3);
+}
+
+TEST(PreferencesTest, ClampingInitializerEnforcesTheRanges) {
+    Preferences value;
+    value.historyLimit = 5000;
+    value.titleDisplayLength = 10;
+    value.imagePreviewHeight = 200.0;
+    Preferences clamped = Preferences::clamped(value);
+    EXPECT_EQ(clamped.historyLimit, 999);
+    EXPECT_EQ(clamped.titleDisplayLength, 20);
+    EXPECT_EQ(clamped.imagePreviewHeight, 96.0);
+    value.historyLimit = 0;
+    value.imagePreviewHeight = std::nan("");
+    clamped = Preferences::clamped(value);
+    EXPECT_EQ(clamped.historyLimit, 1);
+    EXPECT_TRUE(std::isnan(clamped.imagePreviewHeight));
+}
+
+TEST(PreferencesTest, ComboFallsBackToTheDefault) {
+    Preferences value;
+    EXPECT_EQ(value.combo(PopupAction::deleteItem), (KeyCombo{51, KeyModifiers::command()}));
+    value.popupShortcuts[PopupAction::deleteItem] = {2, {}};
+    EXPECT_EQ(value.combo(PopupAction::deleteItem), (KeyCombo{2, {}}));
+    constexpr auto actions = allCases<PopupAction>();
+    EXPECT_EQ(actions.front(), PopupAction::pasteSelected);
+    EXPECT_EQ(actions.back(), PopupAction::close);
+    EXPECT_EQ(PopupActions::shortcutModeKey(PopupAction::deleteItem), 2);
+    EXPECT_EQ(PopupActions::shortcutModeKey(PopupAction::close), std::nullopt);
+}
