@@ -21,7 +21,8 @@ public:
     ClipboardStoring(const ClipboardStoring&) = delete;
     ClipboardStoring& operator=(const ClipboardStoring&) = delete;
 
-    /// Pinned items first (newest pin first, no pin date last), then the rest by last use, newest first.
+    /// Pinned items first (newest pin first, no pin date last), then the rest by last use, newest
+    /// first.
     virtual QCoro::Task<QList<ClipItem>> items() = 0;
     /// Stores the item, or for an equal content hash only moves the stored item's last use.
     /// Returns the stored item.

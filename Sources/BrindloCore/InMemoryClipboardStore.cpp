@@ -10,15 +10,18 @@ QCoro::Task<QList<ClipItem>> InMemoryClipboardStore::items() {
         (item.isPinned ? pinned : unpinned).append(item);
     }
     std::stable_sort(pinned.begin(), pinned.end(), [](const ClipItem& a, const ClipItem& b) {
-        return a.pinnedAt.value_or(Timestamp::distantPast()) > b.pinnedAt.value_or(Timestamp::distantPast());
+        return a.pinnedAt.value_or(Timestamp::distantPast()) >
+               b.pinnedAt.value_or(Timestamp::distantPast());
     });
-    std::stable_sort(unpinned.begin(), unpinned.end(),
-                     [](const ClipItem& a, const ClipItem& b) { return a.lastUsedAt > b.lastUsedAt; });
+    std::stable_sort(unpinned.begin(), unpinned.end(), [](const ClipItem& a, const ClipItem& b) {
+        return a.lastUsedAt > b.lastUsedAt;
+    });
     co_return pinned + unpinned;
 }
 
 QCoro::Task<ClipItem> InMemoryClipboardStore::insert(ClipItem item, QList<ClipPayload> payloads) {
-    if (const auto existing = itemIDsByHash.constFind(item.contentHash); existing != itemIDsByHash.cend()) {
+    if (const auto existing = itemIDsByHash.constFind(item.contentHash);
+        existing != itemIDsByHash.cend()) {
         if (ClipItem* stored = find(*existing)) {
             stored->lastUsedAt = item.lastUsedAt;
             co_return *stored;
@@ -93,8 +96,9 @@ QCoro::Task<void> InMemoryClipboardStore::trim(std::int64_t limit) {
     if (limit < 0 || limit >= unpinned.size()) {
         co_return; // a negative limit is outside the contract; keep everything
     }
-    std::stable_sort(unpinned.begin(), unpinned.end(),
-                     [](const ClipItem& a, const ClipItem& b) { return a.createdAt > b.createdAt; });
+    std::stable_sort(unpinned.begin(), unpinned.end(), [](const ClipItem& a, const ClipItem& b) {
+        return a.createdAt > b.createdAt;
+    });
     QSet<QUuid> doomed;
     for (qsizetype i = limit; i < unpinned.size(); ++i) {
         forget(unpinned[i]);

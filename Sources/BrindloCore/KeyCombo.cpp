@@ -28,10 +28,14 @@ KeyCombo KeyCombo::defaultSummon() {
 
 QString KeyCombo::displayString() const {
     QString text;
-    if (modifiers.contains(KeyModifiers::control())) text += QChar(0x2303);
-    if (modifiers.contains(KeyModifiers::option())) text += QChar(0x2325);
-    if (modifiers.contains(KeyModifiers::shift())) text += QChar(0x21E7);
-    if (modifiers.contains(KeyModifiers::command())) text += QChar(0x2318);
+    if (modifiers.contains(KeyModifiers::control()))
+        text += QChar(0x2303);
+    if (modifiers.contains(KeyModifiers::option()))
+        text += QChar(0x2325);
+    if (modifiers.contains(KeyModifiers::shift()))
+        text += QChar(0x21E7);
+    if (modifiers.contains(KeyModifiers::command()))
+        text += QChar(0x2318);
     const auto& names = VirtualKey::names();
     const auto name = names.constFind(keyCode);
     text += name != names.cend() ? *name : QStringLiteral("Key %1").arg(keyCode);
@@ -53,7 +57,8 @@ std::optional<KeyCombo> KeyCombo::fromJson(const QJsonValue& value) {
     if (!keyCode || !modifiers) {
         return std::nullopt;
     }
-    return KeyCombo{static_cast<std::uint16_t>(*keyCode), KeyModifiers{static_cast<std::uint32_t>(*modifiers)}};
+    return KeyCombo{static_cast<std::uint16_t>(*keyCode),
+                    KeyModifiers{static_cast<std::uint32_t>(*modifiers)}};
 }
 
 } // namespace brindlo

@@ -19,14 +19,24 @@ struct KeyModifiers {
     static constexpr KeyModifiers control() { return {controlBit}; }
 
     constexpr bool isEmpty() const { return rawValue == 0; }
-    constexpr bool contains(KeyModifiers other) const { return (rawValue & other.rawValue) == other.rawValue; }
+    constexpr bool contains(KeyModifiers other) const {
+        return (rawValue & other.rawValue) == other.rawValue;
+    }
     constexpr void insert(KeyModifiers other) { rawValue |= other.rawValue; }
     constexpr void remove(KeyModifiers other) { rawValue &= ~other.rawValue; }
 
-    friend constexpr KeyModifiers operator|(KeyModifiers a, KeyModifiers b) { return {a.rawValue | b.rawValue}; }
-    friend constexpr KeyModifiers operator&(KeyModifiers a, KeyModifiers b) { return {a.rawValue & b.rawValue}; }
-    friend constexpr KeyModifiers operator^(KeyModifiers a, KeyModifiers b) { return {a.rawValue ^ b.rawValue}; }
-    friend constexpr KeyModifiers operator-(KeyModifiers a, KeyModifiers b) { return {a.rawValue & ~b.rawValue}; }
+    friend constexpr KeyModifiers operator|(KeyModifiers a, KeyModifiers b) {
+        return {a.rawValue | b.rawValue};
+    }
+    friend constexpr KeyModifiers operator&(KeyModifiers a, KeyModifiers b) {
+        return {a.rawValue & b.rawValue};
+    }
+    friend constexpr KeyModifiers operator^(KeyModifiers a, KeyModifiers b) {
+        return {a.rawValue ^ b.rawValue};
+    }
+    friend constexpr KeyModifiers operator-(KeyModifiers a, KeyModifiers b) {
+        return {a.rawValue & ~b.rawValue};
+    }
     friend constexpr bool operator==(KeyModifiers, KeyModifiers) = default;
 };
 

@@ -23,8 +23,12 @@ struct PayloadStorage {
     static PayloadStorage inlineBytes(QByteArray bytes) { return {Inline{std::move(bytes)}}; }
     static PayloadStorage file(QString relativePath) { return {File{std::move(relativePath)}}; }
 
-    const QByteArray* inlineData() const { return std::get_if<Inline>(&value) ? &std::get<Inline>(value).bytes : nullptr; }
-    const QString* filePath() const { return std::get_if<File>(&value) ? &std::get<File>(value).relativePath : nullptr; }
+    const QByteArray* inlineData() const {
+        return std::get_if<Inline>(&value) ? &std::get<Inline>(value).bytes : nullptr;
+    }
+    const QString* filePath() const {
+        return std::get_if<File>(&value) ? &std::get<File>(value).relativePath : nullptr;
+    }
 
     friend bool operator==(const PayloadStorage&, const PayloadStorage&) = default;
 };

@@ -6,33 +6,48 @@ namespace brindlo::PopupActions {
 
 QString displayName(PopupAction action) {
     switch (action) {
-    case PopupAction::pasteSelected: return QStringLiteral("Paste selected item");
-    case PopupAction::togglePin: return QStringLiteral("Pin or unpin");
-    case PopupAction::deleteItem: return QStringLiteral("Delete item");
-    case PopupAction::movePinUp: return QStringLiteral("Move pin up");
-    case PopupAction::movePinDown: return QStringLiteral("Move pin down");
-    case PopupAction::close: return QStringLiteral("Close popup");
+    case PopupAction::pasteSelected:
+        return QStringLiteral("Paste selected item");
+    case PopupAction::togglePin:
+        return QStringLiteral("Pin or unpin");
+    case PopupAction::deleteItem:
+        return QStringLiteral("Delete item");
+    case PopupAction::movePinUp:
+        return QStringLiteral("Move pin up");
+    case PopupAction::movePinDown:
+        return QStringLiteral("Move pin down");
+    case PopupAction::close:
+        return QStringLiteral("Close popup");
     }
     return {};
 }
 
 KeyCombo defaultCombo(PopupAction action) {
     switch (action) {
-    case PopupAction::pasteSelected: return {VirtualKey::returnKey, {}};
-    case PopupAction::togglePin: return {VirtualKey::p, KeyModifiers::command()};
-    case PopupAction::deleteItem: return {VirtualKey::deleteKey, KeyModifiers::command()};
-    case PopupAction::movePinUp: return {VirtualKey::upArrow, KeyModifiers::option()};
-    case PopupAction::movePinDown: return {VirtualKey::downArrow, KeyModifiers::option()};
-    case PopupAction::close: return {VirtualKey::escape, {}};
+    case PopupAction::pasteSelected:
+        return {VirtualKey::returnKey, {}};
+    case PopupAction::togglePin:
+        return {VirtualKey::p, KeyModifiers::command()};
+    case PopupAction::deleteItem:
+        return {VirtualKey::deleteKey, KeyModifiers::command()};
+    case PopupAction::movePinUp:
+        return {VirtualKey::upArrow, KeyModifiers::option()};
+    case PopupAction::movePinDown:
+        return {VirtualKey::downArrow, KeyModifiers::option()};
+    case PopupAction::close:
+        return {VirtualKey::escape, {}};
     }
     return {};
 }
 
 std::optional<std::uint16_t> shortcutModeKey(PopupAction action) {
     switch (action) {
-    case PopupAction::togglePin: return VirtualKey::p;
-    case PopupAction::deleteItem: return VirtualKey::d;
-    default: return std::nullopt;
+    case PopupAction::togglePin:
+        return VirtualKey::p;
+    case PopupAction::deleteItem:
+        return VirtualKey::d;
+    default:
+        return std::nullopt;
     }
 }
 

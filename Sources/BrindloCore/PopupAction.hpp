@@ -12,8 +12,8 @@ enum class PopupAction { pasteSelected, togglePin, deleteItem, movePinUp, movePi
 
 template <>
 struct RawEnumNames<PopupAction> {
-    static constexpr std::array<std::string_view, 6> names{"pasteSelected", "togglePin", "deleteItem",
-                                                           "movePinUp", "movePinDown", "close"};
+    static constexpr std::array<std::string_view, 6> names{
+        "pasteSelected", "togglePin", "deleteItem", "movePinUp", "movePinDown", "close"};
 };
 
 inline size_t qHash(PopupAction action, size_t seed = 0) {

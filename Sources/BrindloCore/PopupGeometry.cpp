@@ -7,10 +7,18 @@ namespace brindlo::PopupGeometry {
 namespace {
 
 // QRectF is y-down in name only; here top() is the minimum y and bottom() the maximum y.
-double minX(const QRectF& r) { return r.x(); }
-double maxX(const QRectF& r) { return r.x() + r.width(); }
-double minY(const QRectF& r) { return r.y(); }
-double maxY(const QRectF& r) { return r.y() + r.height(); }
+double minX(const QRectF& r) {
+    return r.x();
+}
+double maxX(const QRectF& r) {
+    return r.x() + r.width();
+}
+double minY(const QRectF& r) {
+    return r.y();
+}
+double maxY(const QRectF& r) {
+    return r.y() + r.height();
+}
 
 QPointF clamp(QPointF origin, QSizeF size, const QRectF& within) {
     const double m = screenMargin;

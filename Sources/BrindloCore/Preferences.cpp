@@ -86,7 +86,8 @@ public:
         }
         for (qsizetype i = 0; i < array.size(); i += 2) {
             const QJsonValue name = array.at(i);
-            const auto action = name.isString() ? fromRawValue<PopupAction>(name.toString()) : std::nullopt;
+            const auto action =
+                name.isString() ? fromRawValue<PopupAction>(name.toString()) : std::nullopt;
             const KeyCombo keys = combo(array.at(i + 1));
             if (!action) {
                 ok = false;
@@ -118,9 +119,11 @@ const Preferences& Preferences::defaults() {
 }
 
 Preferences Preferences::clamped(Preferences value) {
-    value.historyLimit = std::clamp(value.historyLimit, historyLimitRange.lowerBound, historyLimitRange.upperBound);
+    value.historyLimit =
+        std::clamp(value.historyLimit, historyLimitRange.lowerBound, historyLimitRange.upperBound);
     value.titleDisplayLength =
-        std::clamp(value.titleDisplayLength, titleDisplayLengthRange.lowerBound, titleDisplayLengthRange.upperBound);
+        std::clamp(value.titleDisplayLength, titleDisplayLengthRange.lowerBound,
+                   titleDisplayLengthRange.upperBound);
     // Written as comparisons so that NaN passes unchanged.
     if (value.imagePreviewHeight <= imagePreviewHeightRange.lowerBound) {
         value.imagePreviewHeight = imagePreviewHeightRange.lowerBound;

@@ -16,7 +16,8 @@ Preferences load(const UserDefaults& defaults, const QString& key) {
 } // namespace
 
 PreferencesStore::PreferencesStore(UserDefaults& defaults, QString key, QObject* parent)
-    : QObject(parent), defaults(defaults), key(std::move(key)), current(load(defaults, this->key)) {}
+    : QObject(parent), defaults(defaults), key(std::move(key)), current(load(defaults, this->key)) {
+}
 
 void PreferencesStore::setPreferences(const Preferences& value) {
     if (value == current) {

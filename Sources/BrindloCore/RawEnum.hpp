@@ -19,8 +19,9 @@ template <typename E>
 QString rawValue(E value) {
     const auto& names = RawEnumNames<E>::names;
     const auto index = static_cast<std::size_t>(value);
-    return index < names.size() ? QString::fromLatin1(names[index].data(), qsizetype(names[index].size()))
-                                : QString();
+    return index < names.size()
+               ? QString::fromLatin1(names[index].data(), qsizetype(names[index].size()))
+               : QString();
 }
 
 template <typename E>

@@ -9,7 +9,9 @@ namespace brindlo {
 /// The store's error: a blob whose bytes cannot be read, by its relative path.
 class StoreError : public std::runtime_error {
 public:
-    static StoreError blobUnavailable(QString relativePath) { return StoreError(std::move(relativePath)); }
+    static StoreError blobUnavailable(QString relativePath) {
+        return StoreError(std::move(relativePath));
+    }
 
     const QString& relativePath() const { return path; }
 

@@ -12,9 +12,11 @@ QString settingsKey(QString key) {
 } // namespace
 
 SettingsUserDefaults::SettingsUserDefaults()
-    : settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brindlo"), QStringLiteral("Brindlo")) {}
+    : settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brindlo"),
+               QStringLiteral("Brindlo")) {}
 
-SettingsUserDefaults::SettingsUserDefaults(const QString& filePath) : settings(filePath, QSettings::IniFormat) {}
+SettingsUserDefaults::SettingsUserDefaults(const QString& filePath)
+    : settings(filePath, QSettings::IniFormat) {}
 
 std::optional<QByteArray> SettingsUserDefaults::data(const QString& key) const {
     const QVariant value = settings.value(settingsKey(key));
