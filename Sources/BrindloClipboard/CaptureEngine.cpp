@@ -1,0 +1,104 @@
+#include "BrindloClipboard/CaptureEngine.hpp"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <exception>
+
+namespace brindlo {
+
+namespace {
+
+QCoro::Task<>
+recordCapture(std::shared_ptr<ClipboardStoring> store, CaptureService::Capture capture,
+              std::int64_t historyLimit, QPointer<CaptureEngine> engine,
+              std::function<void(CaptureEngine*, const CaptureEngine::Event&)> report) {
+    std::optional<CaptureEngine::Event> event;
+    try {
+        const ClipItem stored = co_await store->insert(capture.item, capture.payloads);
+        co_await store->trim(historyLimit);
+        if (stored.id == capture.item.id) {
+            event = CaptureEngine::Event::Captured{stored};
+        } else {
+            event = CaptureEngine::Event::Deduplicated{stored};
+        }
+    } catch (const std::exception& error) {
+        event = CaptureEngine::Event::Failed{QString::fromUtf8(error.what())};
+    } catch (...) {
+        event = CaptureEngine::Event::Failed{QStringLiteral("unknown error")};
+    }
+    if (engine) {
+        report(engine.data(), *event);
+    }
+}
+
+} // namespace
+
+CaptureEngine::CaptureEngine(std::shared_ptr<PasteboardReading> reader,
+                             std::shared_ptr<ClipboardStoring> store, Preferences preferences,
+                             MonitorConfiguration configuration, PrivacyFilter filter,
+                             CaptureService capture, Clock now)
+    : reader(std::move(reader)), filter(filter), capture(capture), store(std::move(store)),
+      monitor(configuration, std::weak_ptr<PasteboardReading>(this->reader)), now(std::move(now)),
+      currentPreferences(std::move(preferences)) {}
+
+CaptureEngine::~CaptureEngine() = default;
+
+void CaptureEngine::start(bool capturingCurrentContents) {
+    monitor.start(capturingCurrentContents, [engine = QPointer<CaptureEngine>(this)](std::int64_t) {
+        return engine ? engine->handleChange() : PasteboardMonitor::PollOutcome::settled;
+    });
+}
+
+void CaptureEngine::stop() {
+    monitor.stop();
+}
+
+PasteboardMonitor::PollOutcome CaptureEngine::pollNow() {
+    return handleChange();
+}
+
+PasteboardMonitor::PollOutcome CaptureEngine::handleChange() {
+    const PasteboardReadOutcome outcome = reader->readSnapshot(filter, currentPreferences);
+    if (const PrivacyFilter::Decision* decision = outcome.rejection()) {
+        if (decision->kind() == PrivacyFilter::Decision::Kind::denyEmptyPasteboard) {
+            return PasteboardMonitor::PollOutcome::notReady; // the monitor asks again, silently
+        }
+        report(Event::Rejected{*decision});
+        return PasteboardMonitor::PollOutcome::settled;
+    }
+    std::optional<CaptureService::Capture> made =
+        capture.makeCapture(*outcome.snapshotValue(), now());
+    if (!made) {
+        report(Event::Rejected{PrivacyFilter::Decision::denyNoUsableContent()});
+        return PasteboardMonitor::PollOutcome::settled;
+    }
+    // The limit of this change, even if the settings change while the task waits.
+    record(*std::move(made), currentPreferences.historyLimit);
+    return PasteboardMonitor::PollOutcome::settled;
+}
+
+void CaptureEngine::record(CaptureService::Capture made, std::int64_t historyLimit) {
+    auto run = [store = store, made = std::move(made), historyLimit,
+                engine = QPointer<CaptureEngine>(this)]() mutable {
+        // The task owns what it needs; it outlives neither its store nor its arguments.
+        recordCapture(store, std::move(made), historyLimit, engine,
+                      [](CaptureEngine* target, const Event& event) { target->report(event); });
+    };
+    // Started from the event loop, never inside the read that found the change.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(application, std::move(run), Qt::QueuedConnection);
+    } else {
+        run();
+    }
+}
+
+void CaptureEngine::report(const Event& event) {
+    if (eventHandler) {
+        // A copy, so a handler that replaces itself does not pull the rug from under the call.
+        const EventHandler handler = eventHandler;
+        handler(event);
+    }
+}
+
+} // namespace brindlo

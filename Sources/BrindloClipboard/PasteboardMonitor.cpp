@@ -1,0 +1,77 @@
+#include "BrindloClipboard/PasteboardMonitor.hpp"
+
+#include "BrindloClipboard/PasteboardReading.hpp"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <cmath>
+
+namespace brindlo {
+
+PasteboardMonitor::PasteboardMonitor(MonitorConfiguration configuration,
+                                     ChangeCountProvider changeCountProvider)
+    : config(configuration), changeCountProvider(std::move(changeCountProvider)) {}
+
+PasteboardMonitor::PasteboardMonitor(MonitorConfiguration configuration,
+                                     std::weak_ptr<PasteboardReading> reader)
+    : PasteboardMonitor(configuration, [reader = std::move(reader)]() -> std::int64_t {
+          const auto strong = reader.lock();
+          return strong ? strong->changeCount() : 0;
+      }) {}
+
+PasteboardMonitor::~PasteboardMonitor() = default;
+
+void PasteboardMonitor::start(bool capturingCurrentContents, ChangeHandler onChange) {
+    stop();
+    handler = std::move(onChange);
+    running = true;
+    lastSeenChangeCount =
+        capturingCurrentContents ? std::nullopt : std::optional(changeCountProvider());
+
+    // Qt offers no free tolerance: a coarse timer may fire up to 5 % of the interval early or
+    // late, which lets the system batch wake-ups with other timers.
+    timer = std::make_unique<QTimer>();
+    timer->setTimerType(config.tolerance > 0 ? Qt::CoarseTimer : Qt::PreciseTimer);
+    timer->setInterval(std::chrono::milliseconds(std::llround(config.interval * 1000)));
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this] {
+        Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+        firing = true;
+        poll();
+        firing = false;
+    });
+    timer->start();
+
+    poll();
+}
+
+void PasteboardMonitor::stop() {
+    if (timer && firing) {
+        // Stopped from its own tick: the timer is still emitting and goes once that is over.
+        timer->stop();
+        timer.release()->deleteLater();
+    }
+    timer.reset();
+    handler = nullptr;
+    running = false;
+}
+
+void PasteboardMonitor::poll() {
+    const std::int64_t current = changeCountProvider();
+    if (!lastSeenChangeCount || *lastSeenChangeCount != current) {
+        lastSeenChangeCount = current;
+        retriesRemaining = callsPerChange;
+    } else if (retriesRemaining < 1) {
+        return;
+    }
+    if (!handler) {
+        return;
+    }
+    // Keep the handler alive even if it stops or restarts this monitor.
+    const ChangeHandler call = handler;
+    const PollOutcome outcome = call(current);
+    retriesRemaining = outcome == PollOutcome::notReady ? retriesRemaining - 1 : 0;
+}
+
+} // namespace brindlo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "BrindloClipboard/PasteboardReadOutcome.hpp"
+#include "BrindloClipboard/PrivacyFilter.hpp"
+#include "BrindloCore/Preferences.hpp"
+
+#include <cstdint>
+
+namespace brindlo {
+
+/// Where the capture engine gets its snapshots. Main thread only.
+class PasteboardReading {
+public:
+    PasteboardReading() = default;
+    virtual ~PasteboardReading() = default;
+    PasteboardReading(const PasteboardReading&) = delete;
+    PasteboardReading& operator=(const PasteboardReading&) = delete;
+
+    /// The pasteboard's change counter; cheap, asks no owner for anything.
+    virtual std::int64_t changeCount() const = 0;
+    /// Reads the current change, letting the filter rule before any data is requested.
+    virtual PasteboardReadOutcome readSnapshot(const PrivacyFilter& filter,
+                                               const Preferences& preferences) = 0;
+};
+
+} // namespace brindlo

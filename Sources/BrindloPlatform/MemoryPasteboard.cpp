@@ -1,0 +1,115 @@
+#include "BrindloPlatform/MemoryPasteboard.hpp"
+
+#include <numeric>
+
+namespace brindlo {
+
+namespace {
+
+const QString fileURLType = QStringLiteral("public.file-url");
+
+} // namespace
+
+QStringList MemoryPasteboard::types() const {
+    ++typesRequests;
+    return declared;
+}
+
+std::optional<QByteArray> MemoryPasteboard::data(const QString& type) const {
+    ++dataRequests[type];
+    if (undeliverable.contains(type) || !declared.contains(type)) {
+        return std::nullopt;
+    }
+    if (type == fileURLType && !urls.isEmpty()) {
+        QByteArrayList lines;
+        for (const QUrl& url : urls) {
+            lines.append(url.toEncoded());
+        }
+        return lines.join('\n');
+    }
+    const auto it = contents.constFind(type);
+    if (it == contents.cend()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+QList<QUrl> MemoryPasteboard::fileURLs() const {
+    ++fileURLRequests;
+    if (undeliverable.contains(fileURLType)) {
+        return {};
+    }
+    QList<QUrl> files;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) {
+            files.append(url);
+        }
+    }
+    return files;
+}
+
+void MemoryPasteboard::clearContents() {
+    declared.clear();
+    contents.clear();
+    urls.clear();
+    undeliverable.clear();
+    ++count;
+}
+
+void MemoryPasteboard::declareTypes(const QStringList& types) {
+    declared = types;
+    contents.clear();
+    urls.clear();
+    undeliverable.clear();
+    ++count;
+}
+
+bool MemoryPasteboard::setData(const QByteArray& data, const QString& type) {
+    if (!declared.contains(type)) {
+        return false;
+    }
+    contents.insert(type, data);
+    return true;
+}
+
+bool MemoryPasteboard::writeURLs(const QList<QUrl>& newURLs) {
+    if (newURLs.isEmpty()) {
+        return false;
+    }
+    if (!declared.contains(fileURLType)) {
+        declared.append(fileURLType);
+    }
+    urls.append(newURLs);
+    return true;
+}
+
+void MemoryPasteboard::setContents(const QStringList& types, const QHash<QString, QByteArray>& data,
+                                   const QList<QUrl>& fileURLs) {
+    declareTypes(types);
+    urls = fileURLs;
+    for (auto it = data.cbegin(); it != data.cend(); ++it) {
+        if (declared.contains(it.key())) {
+            contents.insert(it.key(), it.value());
+        }
+    }
+}
+
+void MemoryPasteboard::setUndeliverable(const QString& type, bool value) {
+    if (value) {
+        undeliverable.insert(type);
+    } else {
+        undeliverable.remove(type);
+    }
+}
+
+int MemoryPasteboard::dataRequestCount() const {
+    return std::accumulate(dataRequests.cbegin(), dataRequests.cend(), 0);
+}
+
+void MemoryPasteboard::resetRequestCounts() {
+    typesRequests = 0;
+    fileURLRequests = 0;
+    dataRequests.clear();
+}
+
+} // namespace brindlo

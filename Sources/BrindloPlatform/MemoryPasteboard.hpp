@@ -1,0 +1,55 @@
+#pragma once
+
+#include "BrindloPlatform/Pasteboard.hpp"
+
+#include <QHash>
+#include <QSet>
+
+namespace brindlo {
+
+/// A complete pasteboard in memory, for tests and headless runs. Besides the pasteboard
+/// operations it lets a test play another application's copy, mark types whose data cannot be
+/// delivered, and count what was asked of the owner.
+class MemoryPasteboard final : public Pasteboard {
+public:
+    MemoryPasteboard() = default;
+
+    std::int64_t changeCount() const override { return count; }
+    QStringList types() const override;
+    std::optional<QByteArray> data(const QString& type) const override;
+    QList<QUrl> fileURLs() const override;
+
+    void clearContents() override;
+    void declareTypes(const QStringList& types) override;
+    bool setData(const QByteArray& data, const QString& type) override;
+    bool writeURLs(const QList<QUrl>& urls) override;
+
+    /// Another owner's copy: a new change with these types in order, the given data per type
+    /// (types without an entry are offered without data) and the given file URLs.
+    void setContents(const QStringList& types, const QHash<QString, QByteArray>& data = {},
+                     const QList<QUrl>& fileURLs = {});
+    /// Moves the change count alone, as an owner that claims the selection again does.
+    void bumpChangeCount() { ++count; }
+    /// Data of this type is offered but never delivered, as with an owner that does not answer.
+    void setUndeliverable(const QString& type, bool undeliverable = true);
+
+    /// Requests made of the owner since the last reset.
+    int typesRequestCount() const { return typesRequests; }
+    int fileURLsRequestCount() const { return fileURLRequests; }
+    int dataRequestCount() const;
+    int dataRequestCount(const QString& type) const { return dataRequests.value(type); }
+    void resetRequestCounts();
+
+private:
+    std::int64_t count = 0;
+    QStringList declared;
+    QHash<QString, QByteArray> contents;
+    QList<QUrl> urls;
+    QSet<QString> undeliverable;
+
+    mutable int typesRequests = 0;
+    mutable int fileURLRequests = 0;
+    mutable QHash<QString, int> dataRequests;
+};
+
+} // namespace brindlo
