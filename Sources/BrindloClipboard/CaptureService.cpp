@@ -31,6 +31,9 @@ QString decodeUTF8OrLatin1(const QByteArray& bytes) {
 }
 
 std::optional<QString> decodeUTF16(const QByteArray& bytes) {
+    if (bytes.size() % 2 != 0) {
+        return std::nullopt; // Qt would quietly replace the odd byte
+    }
     if (auto text = decodeStrictly(QStringConverter::Utf16LE, bytes)) {
         return text;
     }

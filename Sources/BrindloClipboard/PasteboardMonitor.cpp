@@ -29,6 +29,8 @@ void PasteboardMonitor::start(bool capturingCurrentContents, ChangeHandler onCha
     running = true;
     lastSeenChangeCount =
         capturingCurrentContents ? std::nullopt : std::optional(changeCountProvider());
+    // What is there now is ignored, also when an earlier run left retries for the same value.
+    retriesRemaining = 0;
 
     // Qt offers no free tolerance: a coarse timer may fire up to 5 % of the interval early or
     // late, which lets the system batch wake-ups with other timers.

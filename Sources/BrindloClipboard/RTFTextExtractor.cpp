@@ -328,7 +328,8 @@ void RTFTextExtractor::controlSymbol() {
         const int high = cursor < end ? hexValue(cursor[0]) : -1;
         const int low = cursor + 1 < end ? hexValue(cursor[1]) : -1;
         if (high < 0 || low < 0) {
-            return; // a broken escape carries no character
+            cursor += high < 0 ? 0 : 1; // a broken escape carries no character
+            return;
         }
         cursor += 2;
         textByte(char(high * 16 + low));

@@ -1,0 +1,258 @@
+#include "BrindloClipboard/CaptureEngine.hpp"
+#include "BrindloClipboard/PasteboardUTI.hpp"
+#include "BrindloClipboard/SystemPasteboardReader.hpp"
+#include "BrindloCore/InMemoryClipboardStore.hpp"
+#include "BrindloCore/PrivacyMarkers.hpp"
+#include "BrindloPlatform/MemoryPasteboard.hpp"
+#include "BrindloPlatform/MemoryWorkspace.hpp"
+
+#include <QCoroTask>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+using namespace brindlo;
+using Event = CaptureEngine::Event;
+using Decision = PrivacyFilter::Decision;
+using PollOutcome = PasteboardMonitor::PollOutcome;
+
+namespace {
+
+/// The in-memory store, with a log of the calls capture makes and switches to make them fail.
+class RecordingStore final : public ClipboardStoring {
+public:
+    InMemoryClipboardStore inner;
+    int inserts = 0;
+    std::vector<std::int64_t> trims;
+    bool failInsert = false;
+    bool failTrim = false;
+
+    QCoro::Task<QList<ClipItem>> items() override { return inner.items(); }
+    QCoro::Task<ClipItem> insert(ClipItem item, QList<ClipPayload> payloads) override {
+        ++inserts;
+        if (failInsert) {
+            throw std::runtime_error("disk full");
+        }
+        return inner.insert(std::move(item), std::move(payloads));
+    }
+    QCoro::Task<QList<ClipPayload>> payloads(QUuid id) override { return inner.payloads(id); }
+    QCoro::Task<QByteArray> data(ClipPayload payload) override { return inner.data(payload); }
+    QCoro::Task<std::optional<QUrl>> fileURL(ClipPayload payload) override {
+        return inner.fileURL(payload);
+    }
+    QCoro::Task<void> setPinned(bool pinned, QUuid id) override {
+        return inner.setPinned(pinned, id);
+    }
+    QCoro::Task<void> setPinnedAt(std::optional<Timestamp> date, QUuid id) override {
+        return inner.setPinnedAt(date, id);
+    }
+    QCoro::Task<void> deleteItem(QUuid id) override { return inner.deleteItem(id); }
+    QCoro::Task<void> clear(bool includingPinned) override { return inner.clear(includingPinned); }
+    QCoro::Task<void> trim(std::int64_t limit) override {
+        trims.push_back(limit);
+        if (failTrim) {
+            throw std::runtime_error("database is locked");
+        }
+        return inner.trim(limit);
+    }
+};
+
+// Ticks that never come during a test unless it asks for a fast timer.
+constexpr MonitorConfiguration slow{3600, 0.1};
+
+class CaptureEngineTest : public testing::Test {
+protected:
+    std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
+    std::shared_ptr<MemoryWorkspace> workspace = std::make_shared<MemoryWorkspace>();
+    std::shared_ptr<RecordingStore> store = std::make_shared<RecordingStore>();
+    std::vector<Event> events;
+    int ticks = 0; // the clock moves one second per capture
+
+    std::unique_ptr<CaptureEngine> makeEngine(MonitorConfiguration configuration = slow,
+                                              Preferences preferences = Preferences::defaults()) {
+        auto engine = std::make_unique<CaptureEngine>(
+            std::make_shared<SystemPasteboardReader>(pasteboard, workspace), store,
+            std::move(preferences), configuration, PrivacyFilter(), CaptureService{200, 10000},
+            [this] { return Timestamp{1000.0 + ticks++}; });
+        engine->setOnEvent([this](const Event& event) { events.push_back(event); });
+        return engine;
+    }
+
+    void copyText(const QByteArray& text) {
+        pasteboard->setContents({PasteboardUTI::utf8PlainText},
+                                {{PasteboardUTI::utf8PlainText, text}});
+    }
+
+    bool waitForEvents(std::size_t count) {
+        return QTest::qWaitFor([&] { return events.size() >= count; }, 5000);
+    }
+
+    int storedCount() { return int(QCoro::waitFor(store->items()).size()); }
+};
+
+} // namespace
+
+TEST_F(CaptureEngineTest, StartReportsARejectionAtOnceAndACaptureLater) {
+    pasteboard->setContents({PasteboardUTI::utf8PlainText, PrivacyMarkers::concealed},
+                            {{PasteboardUTI::utf8PlainText, "secret"}});
+    auto engine = makeEngine();
+    engine->start(true);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0],
+              Event(Event::Rejected{Decision::denyConcealedMarker(PrivacyMarkers::concealed)}));
+    EXPECT_EQ(pasteboard->dataRequestCount(), 0);
+    EXPECT_EQ(store->inserts, 0);
+
+    events.clear();
+    copyText("hello");
+    engine->start(true);
+    EXPECT_TRUE(events.empty()); // the store task starts from the event loop
+    ASSERT_TRUE(waitForEvents(1));
+    const Event::Captured* captured = events[0].as<Event::Captured>();
+    ASSERT_NE(captured, nullptr);
+    EXPECT_EQ(captured->item.title, u"hello"_qs);
+    EXPECT_EQ(captured->item.createdAt, Timestamp{1000});
+    EXPECT_EQ(store->trims, std::vector<std::int64_t>{200});
+}
+
+TEST_F(CaptureEngineTest, TheSameTextTwiceIsCapturedThenDeduplicated) {
+    auto engine = makeEngine();
+    engine->start(false);
+    copyText("twice");
+    EXPECT_EQ(engine->pollNow(), PollOutcome::settled);
+    ASSERT_TRUE(waitForEvents(1));
+    copyText("twice");
+    engine->pollNow();
+    ASSERT_TRUE(waitForEvents(2));
+
+    const Event::Captured* first = events[0].as<Event::Captured>();
+    const Event::Deduplicated* second = events[1].as<Event::Deduplicated>();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->item.id, first->item.id);
+    EXPECT_EQ(storedCount(), 1);
+}
+
+TEST_F(CaptureEngineTest, AnEmptyPasteboardIsNotReadyAndNeverReported) {
+    auto engine = makeEngine();
+    EXPECT_EQ(engine->pollNow(), PollOutcome::notReady);
+    QTest::qWait(20);
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(engine->isRunning());
+}
+
+TEST_F(CaptureEngineTest, FileTypeWithoutFileURLsIsNoUsableContent) {
+    pasteboard->setContents({PasteboardUTI::fileURL, PasteboardUTI::utf8PlainText},
+                            {{PasteboardUTI::utf8PlainText, "not a file"}});
+    auto engine = makeEngine();
+    EXPECT_EQ(engine->pollNow(), PollOutcome::settled);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], Event(Event::Rejected{Decision::denyNoUsableContent()}));
+    EXPECT_EQ(store->inserts, 0);
+}
+
+TEST_F(CaptureEngineTest, CopiesAreStoredAndTrimmedWithoutAnEventHandler) {
+    Preferences preferences = Preferences::defaults();
+    preferences.historyLimit = 1;
+    auto engine = makeEngine(slow, preferences);
+    engine->setOnEvent(nullptr);
+    copyText("one");
+    engine->pollNow();
+    copyText("two");
+    engine->pollNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->trims.size() == 2; }, 5000));
+    const QList<ClipItem> items = QCoro::waitFor(store->items());
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].title, u"two"_qs);
+}
+
+TEST_F(CaptureEngineTest, StoreErrorsBecomeFailedEvents) {
+    auto engine = makeEngine();
+    store->failTrim = true;
+    copyText("kept anyway");
+    engine->pollNow();
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(events[0], Event(Event::Failed{u"database is locked"_qs}));
+    EXPECT_EQ(storedCount(), 1);
+
+    store->failTrim = false;
+    store->failInsert = true;
+    copyText("lost");
+    engine->pollNow();
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(events[1], Event(Event::Failed{u"disk full"_qs}));
+    EXPECT_EQ(store->trims.size(), 1u); // a failed insert skips the trim
+}
+
+TEST_F(CaptureEngineTest, NewPreferencesApplyFromTheNextChange) {
+    auto engine = makeEngine();
+    workspace->setFrontmost(workspace->addApplication(u"org.example.Vault"_qs, u"Vault"_qs));
+    copyText("first");
+    engine->pollNow();
+    // The task of the first change was started with the limit of its change.
+    Preferences changed = engine->preferences();
+    changed.historyLimit = 7;
+    changed.ignoredAppBundleIDs = {u"org.example.Vault"_qs};
+    engine->setPreferences(changed);
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(store->trims, std::vector<std::int64_t>{200});
+
+    copyText("second");
+    engine->pollNow();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1], Event(Event::Rejected{Decision::denyIgnoredApp(u"org.example.Vault"_qs)}));
+}
+
+TEST_F(CaptureEngineTest, AReleasedEngineStillStoresButReportsNothing) {
+    auto engine = makeEngine();
+    copyText("orphan");
+    engine->pollNow();
+    engine.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->trims.size() == 1; }, 5000));
+    EXPECT_EQ(storedCount(), 1);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(CaptureEngineTest, TheTimerCapturesNewCopies) {
+    auto engine = makeEngine({0.01, 0.0});
+    copyText("before start");
+    engine->start(false);
+    copyText("after start");
+    ASSERT_TRUE(waitForEvents(1));
+    ASSERT_NE(events[0].as<Event::Captured>(), nullptr);
+    EXPECT_EQ(events[0].as<Event::Captured>()->item.title, u"after start"_qs);
+    engine->stop();
+    EXPECT_FALSE(engine->isRunning());
+}
+
+// An owner that never answers costs Qt one time-out per request. The engine must not multiply
+// requests: one types request per tick of the retry path and never data for an empty list, and
+// one data request per offered type for a change, however many ticks follow.
+TEST_F(CaptureEngineTest, ASilentOwnerIsAskedOncePerTypeAndChange) {
+    auto engine = makeEngine({0.01, 0.0});
+    pasteboard->setContents({}); // the owner gave no type list
+    pasteboard->resetRequestCounts();
+    engine->start(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pasteboard->typesRequestCount() == 3; }, 5000));
+    QTest::qWait(100); // about ten more ticks
+    EXPECT_EQ(pasteboard->typesRequestCount(), 3);
+    EXPECT_EQ(pasteboard->dataRequestCount(), 0);
+    EXPECT_EQ(pasteboard->fileURLsRequestCount(), 0);
+
+    const QStringList types{PasteboardUTI::html, PasteboardUTI::utf8PlainText, PasteboardUTI::png};
+    pasteboard->setContents(types);
+    for (const QString& type : types) {
+        pasteboard->setUndeliverable(type);
+    }
+    pasteboard->resetRequestCounts();
+    ASSERT_TRUE(waitForEvents(1));
+    QTest::qWait(100);
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], Event(Event::Rejected{Decision::denyNoUsableContent()}));
+    EXPECT_EQ(pasteboard->typesRequestCount(), 1);
+    for (const QString& type : types) {
+        EXPECT_EQ(pasteboard->dataRequestCount(type), 1) << type.toStdString();
+    }
+}

@@ -1,0 +1,216 @@
+#include "BrindloClipboard/PasteboardUTI.hpp"
+#include "BrindloClipboard/SystemPasteboardReader.hpp"
+#include "BrindloCore/PrivacyMarkers.hpp"
+#include "BrindloPlatform/MemoryPasteboard.hpp"
+#include "BrindloPlatform/MemoryWorkspace.hpp"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace brindlo;
+using Decision = PrivacyFilter::Decision;
+
+namespace {
+
+class SystemPasteboardReaderTest : public testing::Test {
+protected:
+    std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
+    std::shared_ptr<MemoryWorkspace> workspace = std::make_shared<MemoryWorkspace>();
+    SystemPasteboardReader reader{pasteboard, workspace};
+    Preferences preferences = Preferences::defaults();
+
+    PasteboardReadOutcome read() { return reader.readSnapshot(PrivacyFilter(), preferences); }
+
+    PasteboardSnapshot readSnapshot() {
+        const PasteboardReadOutcome outcome = read();
+        if (!outcome.snapshotValue()) {
+            ADD_FAILURE() << "rejected, decision " << int(outcome.rejection()->kind());
+            return {};
+        }
+        return *outcome.snapshotValue();
+    }
+
+    std::optional<Decision> readRejection() {
+        const PasteboardReadOutcome outcome = read();
+        return outcome.rejection() ? std::optional(*outcome.rejection()) : std::nullopt;
+    }
+};
+
+// Peak resident memory since the last reset, from the kernel's high-water mark.
+std::int64_t residentPeakBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
+        }
+    }
+    return -1;
+}
+
+std::int64_t residentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
+        }
+    }
+    return -1;
+}
+
+bool resetResidentPeak() {
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+/// Hands out a new buffer for every request, as a real clipboard does with the owner's bytes.
+class FreshBytesPasteboard final : public Pasteboard {
+public:
+    QStringList offered;
+    qsizetype size = 0;
+    mutable QStringList asked;
+
+    std::int64_t changeCount() const override { return 1; }
+    QStringList types() const override { return offered; }
+    std::optional<QByteArray> data(const QString& type) const override {
+        asked.append(type);
+        return QByteArray(size, 'x');
+    }
+    QList<QUrl> fileURLs() const override { return {}; }
+    void clearContents() override {}
+    void declareTypes(const QStringList&) override {}
+    bool setData(const QByteArray&, const QString&) override { return false; }
+    bool writeURLs(const QList<QUrl>&) override { return false; }
+};
+
+} // namespace
+
+TEST_F(SystemPasteboardReaderTest, EmptyPasteboardIsRejectedWithoutAskingForData) {
+    workspace->setFrontmost(workspace->addApplication(u"org.example.Vault"_qs, u"Vault"_qs));
+    preferences.ignoredAppBundleIDs = {u"org.example.Vault"_qs};
+    EXPECT_EQ(readRejection(), Decision::denyEmptyPasteboard());
+    EXPECT_EQ(pasteboard->dataRequestCount(), 0);
+}
+
+TEST_F(SystemPasteboardReaderTest, RejectedCopiesAreNeverAskedForData) {
+    const QString text = PasteboardUTI::utf8PlainText;
+    pasteboard->setContents({text, PrivacyMarkers::concealed}, {{text, "hunter2"}});
+    EXPECT_EQ(readRejection(), Decision::denyConcealedMarker(PrivacyMarkers::concealed));
+
+    pasteboard->setContents({PasteboardUTI::fileURL, text, u"com.example.secret"_qs}, {{text, "x"}},
+                            {QUrl::fromLocalFile(u"/tmp/a"_qs)});
+    preferences.ignoredPasteboardTypes = {u"com.example.secret"_qs};
+    EXPECT_EQ(readRejection(), Decision::denyIgnoredType(u"com.example.secret"_qs));
+
+    EXPECT_EQ(pasteboard->dataRequestCount(), 0);
+    EXPECT_EQ(pasteboard->fileURLsRequestCount(), 0);
+    EXPECT_EQ(pasteboard->typesRequestCount(), 2);
+}
+
+TEST_F(SystemPasteboardReaderTest, FilesAreReadAsURLsAloneWhateverTheirSize) {
+    preferences.maxItemBytes = 10;
+    const QList<QUrl> urls{QUrl::fromLocalFile(u"/tmp/a.txt"_qs),
+                           QUrl::fromLocalFile(u"/tmp/b c"_qs)};
+    pasteboard->setContents(
+        {PasteboardUTI::fileURL, PasteboardUTI::utf8PlainText, PasteboardUTI::tiff},
+        {{PasteboardUTI::utf8PlainText, "a.txt\nb c"},
+         {PasteboardUTI::tiff, QByteArray(1000, 'i')}},
+        urls);
+    const PasteboardSnapshot snapshot = readSnapshot();
+    EXPECT_EQ(snapshot.fileURLs, urls);
+    EXPECT_TRUE(snapshot.representations.isEmpty());
+    EXPECT_EQ(snapshot.changeCount, pasteboard->changeCount());
+    EXPECT_EQ(pasteboard->dataRequestCount(), 0);
+}
+
+TEST_F(SystemPasteboardReaderTest, KeepsOnlyStorableTypesThatDeliverBytes) {
+    const QStringList types{u"text/x-foreign"_qs, PasteboardUTI::html, PasteboardUTI::rtf,
+                            PasteboardUTI::utf8PlainText, PasteboardUTI::fileURL};
+    pasteboard->setContents(types, {{u"text/x-foreign"_qs, "never asked"},
+                                    {PasteboardUTI::html, "<b>x</b>"},
+                                    {PasteboardUTI::rtf, ""}});
+    pasteboard->setUndeliverable(PasteboardUTI::utf8PlainText);
+    workspace->setFrontmost(workspace->addApplication(u"org.example.Editor"_qs, u"Editor"_qs));
+
+    const PasteboardSnapshot snapshot = readSnapshot();
+    EXPECT_EQ(snapshot.types, types);
+    EXPECT_EQ(snapshot.representations,
+              (QMap<QString, QByteArray>{{PasteboardUTI::html, "<b>x</b>"}}));
+    EXPECT_TRUE(snapshot.fileURLs.isEmpty());
+    EXPECT_EQ(snapshot.sourceAppBundleID, u"org.example.Editor"_qs);
+    EXPECT_EQ(snapshot.sourceAppName, u"Editor"_qs);
+    EXPECT_EQ(pasteboard->dataRequestCount(u"text/x-foreign"_qs), 0);
+    // Each storable type asked once; the file-URL type offered no URLs, so its bytes were asked.
+    for (const QString& type : types.mid(1)) {
+        EXPECT_EQ(pasteboard->dataRequestCount(type), 1) << type.toStdString();
+    }
+}
+
+TEST_F(SystemPasteboardReaderTest, NothingDeliveredIsNoUsableContent) {
+    pasteboard->setContents({PasteboardUTI::html, PasteboardUTI::png},
+                            {{PasteboardUTI::html, ""}, {PasteboardUTI::png, ""}});
+    EXPECT_EQ(readRejection(), Decision::denyNoUsableContent());
+    EXPECT_EQ(read().rejection()->kind(), Decision::Kind::denyNoUsableContent);
+}
+
+TEST_F(SystemPasteboardReaderTest, NoFrontmostApplicationLeavesTheSourceEmpty) {
+    pasteboard->setContents({PasteboardUTI::utf8PlainText}, {{PasteboardUTI::utf8PlainText, "x"}});
+    const PasteboardSnapshot snapshot = readSnapshot();
+    EXPECT_EQ(snapshot.sourceAppBundleID, std::nullopt);
+    EXPECT_EQ(snapshot.sourceAppName, std::nullopt);
+    workspace->setFrontmost(workspace->addApplication(std::nullopt, u"Nameless"_qs));
+    EXPECT_EQ(readSnapshot().sourceAppName, u"Nameless"_qs);
+}
+
+TEST_F(SystemPasteboardReaderTest, SizeLimitCountsEveryTypeAndLetsTheLimitPass) {
+    preferences.maxItemBytes = 100;
+    const QString html = PasteboardUTI::html;
+    const QString text = PasteboardUTI::utf8PlainText;
+
+    pasteboard->setContents({html, text},
+                            {{html, QByteArray(60, 'h')}, {text, QByteArray(40, 't')}});
+    EXPECT_EQ(readSnapshot().byteSize(), 100);
+
+    pasteboard->setContents({html, text},
+                            {{html, QByteArray(60, 'h')}, {text, QByteArray(41, 't')}});
+    EXPECT_EQ(readRejection(), Decision::denyTooLarge(101, 100));
+
+    // Once past the limit nothing more is asked for.
+    pasteboard->setContents({text, html, PasteboardUTI::rtf},
+                            {{text, QByteArray(101, 't')}, {html, "h"}, {PasteboardUTI::rtf, "r"}});
+    pasteboard->resetRequestCounts();
+    EXPECT_EQ(readRejection(), Decision::denyTooLarge(101, 100));
+    EXPECT_EQ(pasteboard->dataRequestCount(), 1);
+}
+
+TEST(SystemPasteboardReader, FortyMegabytesAboveA32MiBLimitAreRejectedHoldingOneCopy) {
+    auto pasteboard = std::make_shared<FreshBytesPasteboard>();
+    pasteboard->offered = {PasteboardUTI::utf8PlainText, PasteboardUTI::plainText,
+                           PasteboardUTI::html};
+    pasteboard->size = 40'000'000;
+    SystemPasteboardReader reader(pasteboard, nullptr);
+    Preferences preferences = Preferences::defaults();
+    ASSERT_EQ(preferences.maxItemBytes, 32 * 1024 * 1024);
+
+    const bool measured = resetResidentPeak();
+    const std::int64_t before = residentBytes();
+    const PasteboardReadOutcome outcome = reader.readSnapshot(PrivacyFilter(), preferences);
+    const std::int64_t peak = residentPeakBytes();
+
+    ASSERT_NE(outcome.rejection(), nullptr);
+    EXPECT_EQ(*outcome.rejection(), Decision::denyTooLarge(40'000'000, 32 * 1024 * 1024));
+    EXPECT_EQ(pasteboard->asked, QStringList{PasteboardUTI::utf8PlainText});
+    if (measured && before > 0 && peak > 0) {
+        const double megabytes = double(peak - before) / 1e6;
+        RecordProperty("readPeakMegabytes", QByteArray::number(megabytes, 'f', 1).toStdString());
+        std::printf(
+            "[ memory   ] reading the refused 40 MB copy raised the resident peak by %.1f MB\n",
+            megabytes);
+    }
+}
