@@ -1,0 +1,72 @@
+// Another X client for the hot-key and paste tests, driven by its arguments and reporting on
+// stdout, one line per fact:
+//   lineedit <title>        a line edit window: "window <id>", "active" on each activation,
+//                           "text:<text>" on each change
+//   grab-keyboard <title>   the same window, which also holds the keyboard grab: "grabbed"
+//   grab-key <code> <mask>  holds a hot key as this program's hot-key system registers it:
+//                           "registered" or "refused <status>"
+// It runs until it is killed.
+#include "BrindloPlatformX11/X11HotKeySystem.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString& line) {
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+class ReportingLineEdit final : public QLineEdit {
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate) {
+            say(QStringLiteral("active"));
+        }
+        return QLineEdit::event(event);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString mode = args.value(1);
+
+    if (mode == QLatin1StringView("grab-key")) {
+        brindlo::X11HotKeySystem system;
+        const auto registration =
+            system.registerHotKey(args.value(2).toUInt(), args.value(3).toUInt(), {1, 1});
+        say(registration.reference ? QStringLiteral("registered")
+                                   : QStringLiteral("refused %1").arg(registration.status));
+        return app.exec();
+    }
+
+    ReportingLineEdit edit;
+    edit.setWindowTitle(args.value(2));
+    edit.resize(300, 40);
+    QObject::connect(&edit, &QLineEdit::textChanged,
+                     [](const QString& text) { say(QStringLiteral("text:") + text); });
+    edit.show();
+    say(QStringLiteral("window %1").arg(edit.winId()));
+
+    QTimer grabber;
+    if (mode == QLatin1StringView("grab-keyboard")) {
+        // The grab needs a viewable window; try until the window manager has mapped it.
+        QObject::connect(&grabber, &QTimer::timeout, [&] {
+            if (edit.windowHandle()->setKeyboardGrabEnabled(true)) {
+                grabber.stop();
+                say(QStringLiteral("grabbed"));
+            }
+        });
+        grabber.start(10);
+    }
+    return app.exec();
+}
