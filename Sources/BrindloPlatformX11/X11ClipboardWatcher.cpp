@@ -1,0 +1,256 @@
+#include "BrindloPlatformX11/X11ClipboardWatcher.hpp"
+
+#include "BrindloPlatformX11/X11WindowProperty.hpp"
+#include "BrindloPlatformX11/XcbReply.hpp"
+
+#include <xcb/xfixes.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <poll.h>
+
+namespace brindlo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A target list is a few dozen atoms; these bounds only stop a hostile owner.
+constexpr std::uint32_t maxTargetBytes = 64 * 1024;
+constexpr qsizetype maxKnownNames = 4096;
+
+} // namespace
+
+X11ClipboardWatcher::X11ClipboardWatcher() {
+    int screenNumber = 0;
+    connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        return;
+    }
+    const xcb_extension_t* xfixes = &xcb_xfixes_id;
+    const xcb_query_extension_reply_t* extension =
+        xcb_get_extension_data(connection, const_cast<xcb_extension_t*>(xfixes));
+    if (!extension || !extension->present) {
+        return;
+    }
+    // Selection input is refused until the client has said which XFixes version it speaks.
+    const XcbReply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+        connection, xcb_xfixes_query_version(connection, 5, 0), nullptr));
+    if (!version) {
+        return;
+    }
+    selectionNotifyEvent = extension->first_event + XCB_XFIXES_SELECTION_NOTIFY;
+
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
+        xcb_screen_next(&screens);
+    }
+    if (!screens.data) {
+        return;
+    }
+    window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+
+    clipboard = X11WindowProperty::atom(connection, "CLIPBOARD");
+    targetsAtom = X11WindowProperty::atom(connection, "TARGETS");
+    const char* propertyNames[] = {"_BRINDLO_TARGETS_0", "_BRINDLO_TARGETS_1", "_BRINDLO_TARGETS_2",
+                                   "_BRINDLO_TARGETS_3"};
+    for (std::size_t i = 0; i < properties.size(); ++i) {
+        properties[i] = X11WindowProperty::atom(connection, propertyNames[i]);
+    }
+
+    const XcbReply<xcb_generic_error_t> error(xcb_request_check(
+        connection, xcb_xfixes_select_selection_input_checked(
+                        connection, window, clipboard,
+                        XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE)));
+    if (error) {
+        return;
+    }
+    const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, clipboard), nullptr));
+    currentOwner = owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
+    connected = true;
+
+    if (QCoreApplication::instance()) {
+        notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection),
+                                                     QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { drain(); });
+    }
+}
+
+X11ClipboardWatcher::~X11ClipboardWatcher() {
+    notifier.reset();
+    // xcb_connect never returns null; a failed connection is released the same way.
+    xcb_disconnect(connection);
+}
+
+std::int64_t X11ClipboardWatcher::changeCount() {
+    drain();
+    return count;
+}
+
+xcb_window_t X11ClipboardWatcher::owner() {
+    drain();
+    return currentOwner;
+}
+
+void X11ClipboardWatcher::sync() {
+    if (!connected) {
+        return;
+    }
+    // Events the server generated before it answers come before the answer on this connection.
+    const XcbReply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    drain();
+}
+
+X11ClipboardWatcher::Targets X11ClipboardWatcher::fetchTargets(std::chrono::milliseconds timeout) {
+    drain();
+    if (!connected || currentOwner == XCB_WINDOW_NONE) {
+        return {Outcome::noOwner, {}};
+    }
+    const std::int64_t startCount = count;
+    awaitedProperty = properties[nextProperty++ % properties.size()];
+    answered = false;
+    answerProperty = XCB_ATOM_NONE;
+    xcb_convert_selection(connection, window, clipboard, targetsAtom, awaitedProperty,
+                          XCB_CURRENT_TIME);
+    xcb_flush(connection);
+
+    const Clock::time_point deadline = Clock::now() + timeout;
+    Outcome outcome = Outcome::targets;
+    while (true) {
+        drain();
+        if (answered) {
+            break;
+        }
+        if (!connected) {
+            outcome = Outcome::noOwner;
+            break;
+        }
+        if (count != startCount) {
+            outcome = Outcome::superseded;
+            break;
+        }
+        const auto remaining =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (remaining.count() <= 0) {
+            outcome = Outcome::timedOut;
+            break;
+        }
+        pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
+        ::poll(&descriptor, 1, static_cast<int>(remaining.count()));
+    }
+    awaitedProperty = XCB_ATOM_NONE;
+    if (outcome != Outcome::targets) {
+        return {outcome, {}};
+    }
+    if (answerProperty == XCB_ATOM_NONE) {
+        return {Outcome::noOwner, {}};
+    }
+    return {Outcome::targets, readTargets(answerProperty)};
+}
+
+void X11ClipboardWatcher::drain() {
+    if (!connected) {
+        return;
+    }
+    while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(connection)}) {
+        handle(event.get());
+    }
+    if (xcb_connection_has_error(connection)) {
+        // The server went away: nothing owns anything any more.
+        connected = false;
+        currentOwner = XCB_WINDOW_NONE;
+        notifier.reset();
+    }
+}
+
+void X11ClipboardWatcher::handle(const xcb_generic_event_t* event) {
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type == selectionNotifyEvent) {
+        const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+        if (notify->selection == clipboard) {
+            ++count;
+            currentOwner = notify->owner;
+        }
+        return;
+    }
+    if (type != XCB_SELECTION_NOTIFY) {
+        return;
+    }
+    const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
+    if (notify->requestor != window || notify->selection != clipboard ||
+        notify->target != targetsAtom) {
+        return;
+    }
+    if (awaitedProperty != XCB_ATOM_NONE &&
+        (notify->property == awaitedProperty || notify->property == XCB_ATOM_NONE)) {
+        answered = true;
+        answerProperty = notify->property;
+    } else if (notify->property != XCB_ATOM_NONE) {
+        // A late answer to an abandoned request: drop what it left on the window.
+        xcb_delete_property(connection, window, notify->property);
+    }
+}
+
+QStringList X11ClipboardWatcher::readTargets(xcb_atom_t property) {
+    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 1, window, property, XCB_ATOM_ANY, 0, maxTargetBytes / 4),
+        nullptr));
+    if (!reply || reply->format != 32) {
+        return {};
+    }
+    const int length = xcb_get_property_value_length(reply.get()) / 4;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    std::vector<xcb_atom_t> list;
+    list.reserve(length);
+    for (int i = 0; i < length; ++i) {
+        if (atoms[i] != XCB_ATOM_NONE) {
+            list.push_back(atoms[i]);
+        }
+    }
+    if (reply->bytes_after > 0) {
+        // Too long to be a real list; what remains would be left on the window.
+        xcb_delete_property(connection, window, property);
+    }
+    return atomNames(list);
+}
+
+QStringList X11ClipboardWatcher::atomNames(const std::vector<xcb_atom_t>& atoms) {
+    if (names.size() > maxKnownNames) {
+        names.clear();
+    }
+    // Ask for every unknown name at once, then collect the answers: one round trip.
+    std::vector<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> requests;
+    for (const xcb_atom_t atom : atoms) {
+        if (!names.contains(atom) &&
+            std::none_of(requests.cbegin(), requests.cend(),
+                         [atom](const auto& request) { return request.first == atom; })) {
+            requests.emplace_back(atom, xcb_get_atom_name(connection, atom));
+        }
+    }
+    for (const auto& [atom, cookie] : requests) {
+        const XcbReply<xcb_get_atom_name_reply_t> reply(
+            xcb_get_atom_name_reply(connection, cookie, nullptr));
+        if (reply) {
+            names.insert(atom, QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
+                                                   xcb_get_atom_name_name_length(reply.get())));
+        }
+    }
+    QStringList result;
+    result.reserve(static_cast<qsizetype>(atoms.size()));
+    for (const xcb_atom_t atom : atoms) {
+        if (const auto it = names.constFind(atom); it != names.cend()) {
+            result.append(*it);
+        }
+    }
+    return result;
+}
+
+} // namespace brindlo

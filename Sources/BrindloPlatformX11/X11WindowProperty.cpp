@@ -1,0 +1,84 @@
+#include "BrindloPlatformX11/X11WindowProperty.hpp"
+
+#include "BrindloPlatformX11/XcbReply.hpp"
+
+#include <cstring>
+
+namespace brindlo::X11WindowProperty {
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+    const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+namespace {
+
+struct Value {
+    xcb_atom_t type;
+    QByteArray bytes;
+};
+
+std::optional<Value> readValue(xcb_connection_t* connection, xcb_window_t window,
+                               xcb_atom_t property, xcb_atom_t type, std::uint32_t maxBytes) {
+    if (window == XCB_WINDOW_NONE || property == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, type, 0, maxBytes / 4),
+        nullptr));
+    // A wrong type comes back as the property's real type with no value.
+    if (!reply || reply->type == XCB_ATOM_NONE || (type != XCB_ATOM_ANY && reply->type != type)) {
+        return std::nullopt;
+    }
+    const int length = xcb_get_property_value_length(reply.get());
+    if (length < 0) {
+        return std::nullopt;
+    }
+    return Value{reply->type,
+                 QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length)};
+}
+
+} // namespace
+
+std::optional<QByteArray> read(xcb_connection_t* connection, xcb_window_t window,
+                               xcb_atom_t property, xcb_atom_t type, std::uint32_t maxBytes) {
+    std::optional<Value> value = readValue(connection, window, property, type, maxBytes);
+    if (!value) {
+        return std::nullopt;
+    }
+    return std::move(value->bytes);
+}
+
+std::optional<xcb_window_t> window(xcb_connection_t* connection, xcb_window_t window,
+                                   xcb_atom_t property) {
+    const std::optional<QByteArray> bytes =
+        read(connection, window, property, XCB_ATOM_WINDOW, sizeof(xcb_window_t));
+    if (!bytes || bytes->size() < static_cast<qsizetype>(sizeof(xcb_window_t))) {
+        return std::nullopt;
+    }
+    xcb_window_t value = XCB_WINDOW_NONE;
+    std::memcpy(&value, bytes->constData(), sizeof value);
+    return value;
+}
+
+std::optional<QString> text(xcb_connection_t* connection, xcb_window_t window,
+                            xcb_atom_t property) {
+    std::optional<Value> value = readValue(connection, window, property, XCB_ATOM_ANY, 64 * 1024);
+    if (!value) {
+        return std::nullopt;
+    }
+    QByteArray& bytes = value->bytes;
+    if (const qsizetype end = bytes.indexOf('\0'); end >= 0) {
+        bytes.truncate(end);
+    }
+    if (bytes.isEmpty()) {
+        return std::nullopt;
+    }
+    // STRING is Latin-1 by definition; everything else named here is UTF-8.
+    return value->type == XCB_ATOM_STRING ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
+}
+
+} // namespace brindlo::X11WindowProperty

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace brindlo::X11WindowProperty {
+
+/// The atom of a name, created when the server has none yet; XCB_ATOM_NONE on failure.
+xcb_atom_t atom(xcb_connection_t* connection, const char* name);
+
+/// The bytes of a window property of the given type (XCB_ATOM_ANY for any), at most `maxBytes`;
+/// nothing when the window or the property is missing or has another type.
+std::optional<QByteArray> read(xcb_connection_t* connection, xcb_window_t window,
+                               xcb_atom_t property, xcb_atom_t type = XCB_ATOM_ANY,
+                               std::uint32_t maxBytes = 64 * 1024);
+
+/// A WINDOW property holding one window (as _NET_ACTIVE_WINDOW does); nothing when absent.
+std::optional<xcb_window_t> window(xcb_connection_t* connection, xcb_window_t window,
+                                   xcb_atom_t property);
+
+/// A UTF8_STRING or STRING property as text, cut at the first NUL; nothing when absent or empty.
+std::optional<QString> text(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property);
+
+} // namespace brindlo::X11WindowProperty

@@ -1,0 +1,115 @@
+#include "BrindloPlatformX11/X11Workspace.hpp"
+
+#include "BrindloPlatformX11/X11RunningApplication.hpp"
+#include "BrindloPlatformX11/X11WindowProperty.hpp"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+
+namespace brindlo {
+
+namespace {
+
+xcb_connection_t* qtConnection() {
+    const auto* x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// A desktop-file id as a window announces it: the bare id, or at times a file name or path.
+QString desktopFileID(QString announced) {
+    if (announced.contains(u'/')) {
+        announced = QFileInfo(announced).fileName();
+    }
+    if (announced.endsWith(QLatin1String(".desktop"))) {
+        announced.chop(8);
+    }
+    return announced;
+}
+
+} // namespace
+
+X11Workspace::X11Workspace() : X11Workspace(qtConnection()) {}
+
+X11Workspace::X11Workspace(xcb_connection_t* connection, QStringList applicationFolders)
+    : connection(connection), folders(std::move(applicationFolders)) {
+    if (!connection || xcb_connection_has_error(connection)) {
+        this->connection = nullptr;
+        return;
+    }
+    if (const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data) {
+        root = screen->root;
+    }
+    netActiveWindow = X11WindowProperty::atom(connection, "_NET_ACTIVE_WINDOW");
+    gtkApplicationID = X11WindowProperty::atom(connection, "_GTK_APPLICATION_ID");
+    kdeDesktopFile = X11WindowProperty::atom(connection, "_KDE_NET_WM_DESKTOP_FILE");
+}
+
+std::shared_ptr<RunningApplication> X11Workspace::frontmostApplication() const {
+    if (!connection || root == XCB_WINDOW_NONE) {
+        return nullptr;
+    }
+    // No EWMH window manager, or the desktop itself in front: no application is.
+    const std::optional<xcb_window_t> active =
+        X11WindowProperty::window(connection, root, netActiveWindow);
+    if (!active || *active == XCB_WINDOW_NONE) {
+        return nullptr;
+    }
+    Identity identity = identify(*active);
+    return std::make_shared<X11RunningApplication>(connection, root, *active, netActiveWindow,
+                                                   std::move(identity.bundleIdentifier),
+                                                   std::move(identity.name));
+}
+
+X11Workspace::Identity X11Workspace::identify(xcb_window_t window) const {
+    // WM_CLASS holds the instance and the class, each ended by a NUL.
+    QString windowClass;
+    QString instance;
+    if (const std::optional<QByteArray> wmClass =
+            X11WindowProperty::read(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+        const QList<QByteArray> parts = wmClass->split('\0');
+        instance = QString::fromLatin1(parts.value(0));
+        windowClass = QString::fromLatin1(parts.value(1));
+    }
+
+    std::optional<QString> id;
+    for (const xcb_atom_t property : {gtkApplicationID, kdeDesktopFile}) {
+        if (const std::optional<QString> announced =
+                X11WindowProperty::text(connection, window, property)) {
+            if (QString candidate = desktopFileID(*announced); !candidate.isEmpty()) {
+                id = std::move(candidate);
+                break;
+            }
+        }
+    }
+    if (!id && !windowClass.isEmpty()) {
+        id = entries().idForWindowClass(windowClass);
+    }
+    if (!id && !instance.isEmpty()) {
+        id = entries().idForWindowClass(instance);
+    }
+    if (!id && !windowClass.isEmpty()) {
+        id = windowClass;
+    }
+
+    Identity identity{id, std::nullopt};
+    if (id) {
+        if (const DesktopEntry* entry = entries().entry(*id)) {
+            identity.name = entry->localizedName(QLocale::system().name());
+        }
+    }
+    if (!identity.name && !windowClass.isEmpty()) {
+        identity.name = windowClass;
+    }
+    return identity;
+}
+
+const DesktopEntryIndex& X11Workspace::entries() const {
+    if (!index) {
+        index = DesktopEntryIndex::build(folders);
+    }
+    return *index;
+}
+
+} // namespace brindlo
