@@ -22,8 +22,10 @@ constexpr std::uint8_t badAccess = 10;
 } // namespace
 
 X11HotKeySystem::X11HotKeySystem() {
-    const auto* x11 = qGuiApp != nullptr
-                          ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+    // qGuiApp would be a bad cast under a plain QCoreApplication.
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const auto* x11 = application != nullptr
+                          ? application->nativeInterface<QNativeInterface::QX11Application>()
                           : nullptr;
     if (x11 == nullptr || x11->connection() == nullptr) {
         return;
@@ -35,15 +37,15 @@ X11HotKeySystem::X11HotKeySystem() {
         return;
     }
     root = screens.data->root;
-    qGuiApp->installNativeEventFilter(this);
+    application->installNativeEventFilter(this);
 }
 
 X11HotKeySystem::~X11HotKeySystem() {
     if (connection == nullptr) {
         return;
     }
-    if (qGuiApp != nullptr) {
-        qGuiApp->removeNativeEventFilter(this);
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
     }
     const std::lock_guard guard(lock);
     for (const auto& entry : grabs) {

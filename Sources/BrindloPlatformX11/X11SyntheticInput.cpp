@@ -54,7 +54,8 @@ void X11SyntheticInput::drainEvents() {
 
 bool X11SyntheticInput::isProcessTrusted() {
     // Qt on Wayland with XWayland around would reach only X clients.
-    if (qGuiApp != nullptr && QGuiApplication::platformName() != QLatin1StringView("xcb")) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
+        QGuiApplication::platformName() != QLatin1StringView("xcb")) {
         return false;
     }
     if (!isUsable()) {
