@@ -1,38 +1,10 @@
 #include "BrindloClipboard/CaptureEngine.hpp"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 #include <exception>
 
 namespace brindlo {
-
-namespace {
-
-QCoro::Task<>
-recordCapture(std::shared_ptr<ClipboardStoring> store, CaptureService::Capture capture,
-              std::int64_t historyLimit, QPointer<CaptureEngine> engine,
-              std::function<void(CaptureEngine*, const CaptureEngine::Event&)> report) {
-    std::optional<CaptureEngine::Event> event;
-    try {
-        const ClipItem stored = co_await store->insert(capture.item, capture.payloads);
-        co_await store->trim(historyLimit);
-        if (stored.id == capture.item.id) {
-            event = CaptureEngine::Event::Captured{stored};
-        } else {
-            event = CaptureEngine::Event::Deduplicated{stored};
-        }
-    } catch (const std::exception& error) {
-        event = CaptureEngine::Event::Failed{QString::fromUtf8(error.what())};
-    } catch (...) {
-        event = CaptureEngine::Event::Failed{QStringLiteral("unknown error")};
-    }
-    if (engine) {
-        report(engine.data(), *event);
-    }
-}
-
-} // namespace
 
 CaptureEngine::CaptureEngine(std::shared_ptr<PasteboardReading> reader,
                              std::shared_ptr<ClipboardStoring> store, Preferences preferences,
@@ -78,12 +50,35 @@ PasteboardMonitor::PollOutcome CaptureEngine::handleChange() {
     return PasteboardMonitor::PollOutcome::settled;
 }
 
+QCoro::Task<> CaptureEngine::recordCapture(std::shared_ptr<ClipboardStoring> store,
+                                           CaptureService::Capture capture,
+                                           std::int64_t historyLimit,
+                                           QPointer<CaptureEngine> engine) {
+    std::optional<Event> event;
+    try {
+        const ClipItem stored = co_await store->insert(capture.item, capture.payloads);
+        co_await store->trim(historyLimit);
+        if (stored.id == capture.item.id) {
+            event = Event::Captured{stored};
+        } else {
+            event = Event::Deduplicated{stored};
+        }
+    } catch (const std::exception& error) {
+        event = Event::Failed{QString::fromUtf8(error.what())};
+    } catch (...) {
+        event = Event::Failed{QStringLiteral("unknown error")};
+    }
+    // A released engine reports nothing; the store work above is done all the same.
+    if (engine) {
+        engine->report(*event);
+    }
+}
+
 void CaptureEngine::record(CaptureService::Capture made, std::int64_t historyLimit) {
     auto run = [store = store, made = std::move(made), historyLimit,
                 engine = QPointer<CaptureEngine>(this)]() mutable {
         // The task owns what it needs; it outlives neither its store nor its arguments.
-        recordCapture(store, std::move(made), historyLimit, engine,
-                      [](CaptureEngine* target, const Event& event) { target->report(event); });
+        recordCapture(store, std::move(made), historyLimit, engine);
     };
     // Started from the event loop, never inside the read that found the change.
     if (QCoreApplication* application = QCoreApplication::instance()) {

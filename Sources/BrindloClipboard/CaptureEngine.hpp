@@ -10,6 +10,7 @@
 #include "BrindloCore/Timestamp.hpp"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -84,6 +85,9 @@ private:
     PasteboardMonitor::PollOutcome handleChange();
     void report(const Event& event);
     void record(CaptureService::Capture capture, std::int64_t historyLimit);
+    static QCoro::Task<> recordCapture(std::shared_ptr<ClipboardStoring> store,
+                                       CaptureService::Capture capture, std::int64_t historyLimit,
+                                       QPointer<CaptureEngine> engine);
 
     std::shared_ptr<PasteboardReading> reader;
     PrivacyFilter filter;

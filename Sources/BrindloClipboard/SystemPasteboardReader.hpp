@@ -11,10 +11,10 @@ namespace brindlo {
 /// Reads a platform pasteboard: types and the frontmost application first, then, once the
 /// privacy filter allows it, the file URLs or the bytes of each storable type.
 ///
-/// Each offered type is asked for at most once per read and never after the total has passed
-/// the size limit, so an owner that does not answer costs at most one wait per type the
-/// pasteboard lets through (the X11 pasteboard answers at once after a first time-out for the
-/// same change).
+/// An owner that never answers costs at most one wait per change: one read asks for the type
+/// list once, for file URLs only when they are offered, for each storable type at most once and
+/// for nothing after the total has passed the size limit; the platform pasteboard answers at
+/// once, with nothing, every later question about a change whose owner let one go unanswered.
 class SystemPasteboardReader final : public PasteboardReading {
 public:
     SystemPasteboardReader(std::shared_ptr<Pasteboard> pasteboard,
