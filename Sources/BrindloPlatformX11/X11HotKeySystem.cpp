@@ -38,15 +38,19 @@ X11HotKeySystem::X11HotKeySystem() {
     }
     root = screens.data->root;
     application->installNativeEventFilter(this);
+    // Qt closes its connection with the application; the grabs go with it.
+    applicationGone = QObject::connect(application, &QObject::destroyed, [this] {
+        const std::lock_guard guard(lock);
+        connection = nullptr;
+    });
 }
 
 X11HotKeySystem::~X11HotKeySystem() {
+    QObject::disconnect(applicationGone);
     if (connection == nullptr) {
         return;
     }
-    if (QCoreApplication::instance() != nullptr) {
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-    }
+    QCoreApplication::instance()->removeNativeEventFilter(this);
     const std::lock_guard guard(lock);
     for (const auto& entry : grabs) {
         ungrab(entry.second);
@@ -122,8 +126,10 @@ HotKeySystem::Status X11HotKeySystem::unregisterHotKey(HotKeyRef reference) {
     if (it == grabs.end()) {
         return paramErr;
     }
-    ungrab(it->second);
-    xcb_flush(connection);
+    if (connection != nullptr) {
+        ungrab(it->second);
+        xcb_flush(connection);
+    }
     grabs.erase(it);
     return noErr;
 }

@@ -3,6 +3,7 @@
 #include "BrindloPlatform/HotKeySystem.hpp"
 
 #include <QAbstractNativeEventFilter>
+#include <QMetaObject>
 
 #include <xcb/xcb.h>
 
@@ -15,7 +16,7 @@ namespace brindlo {
 /// Global hot keys as passive key grabs on the root window of Qt's X connection, one per Caps Lock
 /// and Num Lock state. Presses reach the handlers through a native event filter, so on the main
 /// thread. Without an X11 session every registration reports `unavailableErr`. Build it after the
-/// QGuiApplication.
+/// QGuiApplication; it may outlive it, and then holds nothing.
 class X11HotKeySystem final : public HotKeySystem, private QAbstractNativeEventFilter {
 public:
     X11HotKeySystem();
@@ -46,6 +47,7 @@ private:
     void ungrab(const Grab& grab);
 
     xcb_connection_t* connection = nullptr;
+    QMetaObject::Connection applicationGone;
     xcb_window_t root = XCB_NONE;
     // Guards the maps: the hot-key registry may let go of its keys from another thread.
     std::mutex lock;

@@ -1,7 +1,7 @@
 # Hot keys and synthesized paste against a real X server. HotKeyPastePeer plays the other client:
 # a line edit to paste into, a keyboard grabber, or the holder of a hot key.
 add_executable(HotKeyPastePeer HotKeyPastePeer.cpp)
-target_link_libraries(HotKeyPastePeer PRIVATE BrindloPlatformX11 Qt6::Widgets)
+target_link_libraries(HotKeyPastePeer PRIVATE BrindloHotKey BrindloPlatformX11 Qt6::Widgets)
 brindlo_warnings(HotKeyPastePeer)
 
 brindlo_test(HotKeyX11Tests X11

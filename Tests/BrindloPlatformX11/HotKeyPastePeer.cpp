@@ -5,7 +5,11 @@
 //   grab-keyboard <title>   the same window, which also holds the keyboard grab: "grabbed"
 //   grab-key <code> <mask>  holds a hot key as this program's hot-key system registers it:
 //                           "registered" or "refused <status>"
-// It runs until it is killed.
+//   outlive-app             registers the default summon key, ends the application, then the
+//                           registry: "ended" and exit status 0
+// Other modes run until the peer is killed.
+#include "BrindloCore/KeyCombo.hpp"
+#include "BrindloHotKey/HotKeyRegistry.hpp"
 #include "BrindloPlatformX11/X11HotKeySystem.hpp"
 
 #include <QApplication>
@@ -15,6 +19,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -36,6 +41,28 @@ protected:
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && QLatin1StringView(argv[1]) == QLatin1StringView("outlive-app")) {
+        using brindlo::HotKeyRegistry;
+        auto application = std::make_unique<QApplication>(argc, argv);
+        {
+            HotKeyRegistry registry(std::make_shared<brindlo::X11HotKeySystem>());
+            registry.registerHotKey(brindlo::KeyCombo::defaultSummon(), [] {});
+            application.reset();
+            registry.unregisterAll();
+            try {
+                registry.registerHotKey(brindlo::KeyCombo::defaultSummon(), [] {});
+                return 1;
+            } catch (const HotKeyRegistry::RegistrationError& error) {
+                if (error != HotKeyRegistry::RegistrationError::carbonRefused(
+                                 brindlo::HotKeySystem::unavailableErr)) {
+                    return 1;
+                }
+            }
+        }
+        say(QStringLiteral("ended"));
+        return 0;
+    }
+
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString mode = args.value(1);

@@ -44,6 +44,14 @@ QStringList HotKeyPastePeerProcess::texts() const {
     return result;
 }
 
+std::optional<int> HotKeyPastePeerProcess::waitForExitCode() {
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 5000) ||
+        process.exitStatus() != QProcess::NormalExit) {
+        return std::nullopt;
+    }
+    return process.exitCode();
+}
+
 void HotKeyPastePeerProcess::kill() {
     if (process.state() != QProcess::NotRunning) {
         process.kill();

@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <optional>
+
 namespace brindlo {
 
 /// The HotKeyPastePeer program running as another X client; collects the lines it prints.
@@ -20,6 +22,8 @@ public:
     /// The "text:" lines without their prefix.
     QStringList texts() const;
     const QStringList& lines() const { return output; }
+    /// Waits up to 5 s for the peer to end by itself; its exit status, or none.
+    std::optional<int> waitForExitCode();
     /// Ends the peer and waits until it has gone.
     void kill();
 

@@ -184,5 +184,11 @@ TEST_F(HotKeyX11Test, EndingTheRegistryReleasesTheGrabs) {
     EXPECT_TRUE(other.waitForLine("registered"));
 }
 
+TEST(HotKeyX11LifetimeTest, RegistryOutlivingTheApplicationEndsQuietly) {
+    HotKeyPastePeerProcess peer({"outlive-app"});
+    EXPECT_EQ(peer.waitForExitCode(), 0);
+    EXPECT_TRUE(peer.lines().contains("ended"));
+}
+
 } // namespace
 } // namespace brindlo

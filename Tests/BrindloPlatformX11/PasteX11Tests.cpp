@@ -48,7 +48,7 @@ protected:
     std::shared_ptr<RunningApplication> front() { return workspace.frontmostApplication(); }
     xcb_window_t frontWindow() {
         const auto application = std::dynamic_pointer_cast<X11RunningApplication>(front());
-        return application ? application->window() : XCB_WINDOW_NONE;
+        return application ? application->window() : xcb_window_t(XCB_WINDOW_NONE);
     }
 };
 
