@@ -6,6 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace brindlo {
 
@@ -72,10 +77,48 @@ QStringView trimmedQuery(QStringView query) {
     return query.sliced(start, end - start);
 }
 
-// Literal containment of folded texts; nothing contains the empty needle.
+// Literal containment of folded texts; nothing contains the empty needle. Most items of a search
+// reach this test and their texts run to 10 000 units, so candidates are found by comparing the
+// first and last needle units at eight positions at once; Qt's general search is several times
+// slower for short needles.
 bool containsText(QStringView text, QStringView needle) {
-    return !needle.isEmpty() && text.size() >= needle.size() &&
-           text.contains(needle, Qt::CaseSensitive);
+    const qsizetype m = needle.size();
+    const qsizetype n = text.size();
+    if (m == 0 || n < m) {
+        return false;
+    }
+    if (m == 1) {
+        return text.contains(needle.front());
+    }
+    const char16_t* haystack = text.utf16();
+    const char16_t* wanted = needle.utf16();
+    const qsizetype lastStart = n - m;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi16(short(wanted[0]));
+    const __m128i last = _mm_set1_epi16(short(wanted[m - 1]));
+    for (; i + 7 <= lastStart; i += 8) {
+        const auto* atFirst = reinterpret_cast<const __m128i*>(haystack + i);
+        const auto* atLast = reinterpret_cast<const __m128i*>(haystack + i + m - 1);
+        const __m128i both = _mm_and_si128(_mm_cmpeq_epi16(_mm_loadu_si128(atFirst), first),
+                                           _mm_cmpeq_epi16(_mm_loadu_si128(atLast), last));
+        auto mask = unsigned(_mm_movemask_epi8(both)); // two bits per unit
+        while (mask != 0) {
+            const qsizetype start = i + std::countr_zero(mask) / 2;
+            if (std::equal(wanted + 1, wanted + m - 1, haystack + start + 1)) {
+                return true;
+            }
+            mask &= mask - 1;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i <= lastStart; ++i) {
+        if (haystack[i] == wanted[0] && std::equal(wanted + 1, wanted + m, haystack + i + 1)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 struct Kept {

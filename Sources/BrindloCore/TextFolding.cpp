@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace brindlo {
@@ -35,10 +36,14 @@ bool mayHaveWidthVariant(char16_t unit) {
     return unit == 0x3000 || (unit >= 0xFF00 && unit <= 0xFFEF);
 }
 
-icu::UnicodeString foldedWidth(const QString& text, const icu::Normalizer2& nfkc) {
-    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
-    icu::UnicodeString result(int32_t(text.size()), UChar32(0), 0);
-    for (qsizetype i = 0; i < text.size(); ++i) {
+icu::UnicodeString foldedWidth(QStringView run, const icu::Normalizer2& nfkc) {
+    const auto* units = reinterpret_cast<const char16_t*>(run.utf16());
+    const auto length = int32_t(run.size());
+    if (std::none_of(units, units + length, mayHaveWidthVariant)) {
+        return icu::UnicodeString(units, length);
+    }
+    icu::UnicodeString result(length, UChar32(0), 0);
+    for (int32_t i = 0; i < length; ++i) {
         const char16_t unit = units[i];
         if (mayHaveWidthVariant(unit)) {
             const auto type = u_getIntPropertyValue(unit, UCHAR_DECOMPOSITION_TYPE);
@@ -58,6 +63,7 @@ icu::UnicodeString withoutNonspacingMarks(const icu::UnicodeString& text) {
     const char16_t* units = text.getBuffer();
     const int32_t length = text.length();
     icu::UnicodeString result(length, UChar32(0), 0);
+    int32_t kept = 0; // start of the units not yet copied
     int32_t i = 0;
     while (i < length) {
         const int32_t start = i;
@@ -65,11 +71,44 @@ icu::UnicodeString withoutNonspacingMarks(const icu::UnicodeString& text) {
         U16_NEXT(units, i, length, scalar);
         // No nonspacing mark lies below U+0300.
         if (scalar >= 0x300 && u_charType(scalar) == U_NON_SPACING_MARK) {
-            continue;
+            result.append(units, kept, start - kept);
+            kept = i;
         }
-        result.append(units, start, i - start);
     }
+    result.append(units, kept, length - kept);
     return result;
+}
+
+// Folds a run without ASCII: width, full case folding, canonical decomposition, nonspacing
+// marks removed, composition. Width goes first, so the letters it yields are case folded and
+// lose their marks like any other.
+bool appendFoldedRun(QStringView run, const Normalizers& icu, QString& folded) {
+    icu::UnicodeString working = foldedWidth(run, *icu.nfkc);
+    working.foldCase(U_FOLD_CASE_DEFAULT);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString decomposed = icu.nfd->normalize(working, status);
+    const icu::UnicodeString stripped = withoutNonspacingMarks(decomposed);
+    const icu::UnicodeString composed = icu.nfc->normalize(stripped, status);
+    if (U_FAILURE(status)) {
+        return false;
+    }
+    folded.append(reinterpret_cast<const QChar*>(composed.getBuffer()), composed.length());
+    return true;
+}
+
+bool isAscii(char16_t unit) {
+    return unit < 0x80;
+}
+
+void appendLowercasedAscii(QStringView run, QString& folded) {
+    const qsizetype start = folded.size();
+    folded.append(run);
+    auto* units = reinterpret_cast<char16_t*>(folded.data());
+    for (qsizetype i = start; i < folded.size(); ++i) {
+        if (units[i] >= u'A' && units[i] <= u'Z') {
+            units[i] = char16_t(units[i] + (u'a' - u'A'));
+        }
+    }
 }
 
 // Plain ASCII folds to its lower case; most titles and texts take only this path.
@@ -83,21 +122,13 @@ std::optional<QString> foldedAscii(const QString& text) {
     if (seen >= 0x80) {
         return std::nullopt;
     }
-    qsizetype firstUpper = 0;
-    while (firstUpper < length && !(units[firstUpper] >= u'A' && units[firstUpper] <= u'Z')) {
-        ++firstUpper;
-    }
-    if (firstUpper == length) {
+    if (std::none_of(units, units + length,
+                     [](char16_t unit) { return unit >= u'A' && unit <= u'Z'; })) {
         return text;
     }
-    QString result = text;
-    auto* out = reinterpret_cast<char16_t*>(result.data());
-    for (qsizetype i = firstUpper; i < length; ++i) {
-        if (out[i] >= u'A' && out[i] <= u'Z') {
-            out[i] = char16_t(out[i] + (u'a' - u'A'));
-        }
-    }
-    return result;
+    QString folded;
+    appendLowercasedAscii(text, folded);
+    return folded;
 }
 
 } // namespace
@@ -111,18 +142,24 @@ QString brindloFolded(const QString& text) {
         return text.toCaseFolded(); // ICU without its data; never happens with the system ICU
     }
 
-    // Width first, so the mapped letters are case folded and lose their marks like any other.
-    icu::UnicodeString working = foldedWidth(text, *icu->nfkc);
-    working.foldCase(U_FOLD_CASE_DEFAULT);
-
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString decomposed = icu->nfd->normalize(working, status);
-    const icu::UnicodeString stripped = withoutNonspacingMarks(decomposed);
-    const icu::UnicodeString composed = icu->nfc->normalize(stripped, status);
-    if (U_FAILURE(status)) {
-        return text.toCaseFolded(); // only on allocation failure inside ICU
+    // An ASCII character neither changes under any of the steps nor composes or reorders with
+    // its neighbours once nonspacing marks are gone, so only the runs between ASCII characters
+    // need ICU.
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const auto* const end = units + text.size();
+    QString folded;
+    folded.reserve(text.size());
+    const auto* position = units;
+    while (position != end) {
+        const auto* asciiEnd = std::find_if_not(position, end, isAscii);
+        appendLowercasedAscii(QStringView(position, asciiEnd), folded);
+        position = std::find_if(asciiEnd, end, isAscii);
+        if (asciiEnd != position &&
+            !appendFoldedRun(QStringView(asciiEnd, position), *icu, folded)) {
+            return text.toCaseFolded(); // only on allocation failure inside ICU
+        }
     }
-    return QString(reinterpret_cast<const QChar*>(composed.getBuffer()), composed.length());
+    return folded;
 }
 
 } // namespace brindlo

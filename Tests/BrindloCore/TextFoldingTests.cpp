@@ -1,10 +1,14 @@
 #include "BrindloCore/TextFolding.hpp"
 
 #include <unicode/normalizer2.h>
+#include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
 
 using namespace brindlo;
 
@@ -17,6 +21,43 @@ QString u8(const char* text) {
 QString scalar(char32_t value) {
     return QString::fromUcs4(&value, 1);
 }
+
+// The same folding done on the whole text at once, the marks removed by an ICU transliterator.
+class ReferenceFolding {
+public:
+    ReferenceFolding() {
+        UErrorCode status = U_ZERO_ERROR;
+        nfkc = icu::Normalizer2::getNFKCInstance(status);
+        UParseError parseError{};
+        rest.reset(icu::Transliterator::createInstance("NFD; [:Mn:] Remove; NFC", UTRANS_FORWARD,
+                                                       parseError, status));
+        EXPECT_TRUE(U_SUCCESS(status) && rest) << u_errorName(status);
+    }
+
+    QString fold(const QString& text) const {
+        icu::UnicodeString working;
+        const icu::UnicodeString source(reinterpret_cast<const char16_t*>(text.utf16()),
+                                        int32_t(text.size()));
+        for (int32_t i = 0; i < source.length(); i = source.moveIndex32(i, 1)) {
+            const UChar32 c = source.char32At(i);
+            const auto type = u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE);
+            icu::UnicodeString mapping;
+            if ((type == U_DT_WIDE || type == U_DT_NARROW) &&
+                nfkc->getRawDecomposition(c, mapping)) {
+                working.append(mapping);
+            } else {
+                working.append(c);
+            }
+        }
+        working.foldCase(U_FOLD_CASE_DEFAULT);
+        rest->transliterate(working);
+        return QString(reinterpret_cast<const QChar*>(working.getBuffer()), working.length());
+    }
+
+private:
+    const icu::Normalizer2* nfkc = nullptr;
+    std::unique_ptr<icu::Transliterator> rest;
+};
 
 struct FoldingCase {
     const char* what;
@@ -56,6 +97,27 @@ TEST(TextFoldingTests, FoldsCaseDiacriticsAndWidth) {
     };
     for (const FoldingCase& c : cases) {
         EXPECT_EQ(brindloFolded(c.input), c.expected) << c.what;
+    }
+}
+
+// Random texts from pieces where ASCII, marks and composing scripts meet in every order.
+TEST(TextFoldingTests, AgreesWithFoldingTheWholeTextAtOnce) {
+    const char* const pieces[] = {
+        "a",      "Z",      " ",      "e",      "I",      "\u0301", "\u0308",     "\u0327",
+        "\u0345", "\u0338", "\u00DF", "\u00C9", "\u0130", "\u03A3", "\u1FB3",     "\uFB01",
+        "\uFF21", "\uFF76", "\uFF9E", "\u30AC", "\u3099", "\u1100", "\u1161",     "\u11A8",
+        "\uAC00", "\u0BC6", "\u0BBE", "\u0DD9", "\u0DCA", "\u0DCF", "\U0001D165", "\U0001F600",
+        "\uFE0F", "\u200D", "\u0F71", "\u0F72", "\u05D0", "\u05B8", "\u3000",
+    };
+    const ReferenceFolding reference;
+    std::mt19937 random(2024);
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        const auto length = random() % 10;
+        for (unsigned i = 0; i < length; ++i) {
+            text += QString::fromUtf8(pieces[random() % std::size(pieces)]);
+        }
+        ASSERT_EQ(brindloFolded(text), reference.fold(text)) << text.toStdString();
     }
 }
 
