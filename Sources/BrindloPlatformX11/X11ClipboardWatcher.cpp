@@ -10,6 +10,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace brindlo {
 
 namespace {
@@ -17,7 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A target list is a few dozen atoms; these bounds only stop a hostile owner.
-constexpr std::uint32_t maxTargetBytes = 64 * 1024;
+constexpr qsizetype maxTargetBytes = 64 * 1024;
 constexpr qsizetype maxKnownNames = 4096;
 
 } // namespace
@@ -50,11 +53,15 @@ X11ClipboardWatcher::X11ClipboardWatcher() {
         return;
     }
     window = xcb_generate_id(connection);
+    // Property changes on it tell when the next piece of a large answer is there.
+    const std::uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      &eventMask);
 
     clipboard = X11WindowProperty::atom(connection, "CLIPBOARD");
     targetsAtom = X11WindowProperty::atom(connection, "TARGETS");
+    incrAtom = X11WindowProperty::atom(connection, "INCR");
     const char* propertyNames[] = {"_BRINDLO_TARGETS_0", "_BRINDLO_TARGETS_1", "_BRINDLO_TARGETS_2",
                                    "_BRINDLO_TARGETS_3"};
     for (std::size_t i = 0; i < properties.size(); ++i) {
@@ -109,50 +116,145 @@ void X11ClipboardWatcher::sync() {
 }
 
 X11ClipboardWatcher::Targets X11ClipboardWatcher::fetchTargets(std::chrono::milliseconds timeout) {
+    const Data answer = convert(targetsAtom, timeout);
+    if (answer.outcome != Outcome::answered) {
+        return {answer.outcome, {}};
+    }
+    if (answer.type != XCB_ATOM_ATOM && answer.type != targetsAtom) {
+        return {Outcome::refused, {}};
+    }
+    std::vector<xcb_atom_t> list;
+    const qsizetype length = answer.bytes.size() / qsizetype(sizeof(xcb_atom_t));
+    list.reserve(std::min(length, maxTargetBytes / qsizetype(sizeof(xcb_atom_t))));
+    for (qsizetype i = 0; i < length && i * 4 < maxTargetBytes; ++i) {
+        xcb_atom_t atom = XCB_ATOM_NONE;
+        std::memcpy(&atom, answer.bytes.constData() + i * sizeof atom, sizeof atom);
+        if (atom != XCB_ATOM_NONE) {
+            list.push_back(atom);
+        }
+    }
+    return {Outcome::answered, atomNames(list)};
+}
+
+X11ClipboardWatcher::Data X11ClipboardWatcher::fetchData(const QString& target,
+                                                         std::chrono::milliseconds timeout) {
+    const xcb_atom_t atom = internedAtom(target);
+    if (atom == XCB_ATOM_NONE) {
+        return {Outcome::refused, {}, XCB_ATOM_NONE};
+    }
+    return convert(atom, timeout);
+}
+
+X11ClipboardWatcher::Data X11ClipboardWatcher::convert(xcb_atom_t target,
+                                                       std::chrono::milliseconds timeout) {
     drain();
     if (!connected || currentOwner == XCB_WINDOW_NONE) {
-        return {Outcome::noOwner, {}};
+        return {Outcome::refused, {}, XCB_ATOM_NONE};
     }
     const std::int64_t startCount = count;
-    awaitedProperty = properties[nextProperty++ % properties.size()];
+    const xcb_atom_t property = properties[nextProperty++ % properties.size()];
+    awaitedProperty = property;
     answered = false;
     answerProperty = XCB_ATOM_NONE;
-    xcb_convert_selection(connection, window, clipboard, targetsAtom, awaitedProperty,
-                          XCB_CURRENT_TIME);
+    incrementArrived = false;
+    // Nothing may be left of an earlier answer in this property.
+    xcb_delete_property(connection, window, property);
+    xcb_convert_selection(connection, window, clipboard, target, property, XCB_CURRENT_TIME);
     xcb_flush(connection);
 
-    const Clock::time_point deadline = Clock::now() + timeout;
-    Outcome outcome = Outcome::targets;
+    const auto finish = [this](Outcome outcome, QByteArray bytes = {},
+                               xcb_atom_t type = XCB_ATOM_NONE) {
+        awaitedProperty = XCB_ATOM_NONE;
+        return Data{outcome, std::move(bytes), type};
+    };
+    Outcome outcome = waitFor(startCount, Clock::now() + timeout, [this] { return answered; });
+    if (outcome != Outcome::answered) {
+        return finish(outcome);
+    }
+    if (answerProperty == XCB_ATOM_NONE) {
+        return finish(Outcome::refused);
+    }
+
+    // Reading with delete=1 removes the property, which also asks an incremental owner for its
+    // first piece.
+    const auto take = [this, property]() -> std::optional<Data> {
+        const XcbReply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(connection,
+                                   xcb_get_property(connection, 1, window, property, XCB_ATOM_ANY,
+                                                    0, std::uint32_t(maxTransferBytes / 4)),
+                                   nullptr));
+        if (!reply) {
+            return std::nullopt;
+        }
+        const int length = xcb_get_property_value_length(reply.get());
+        if (length < 0 || reply->bytes_after > 0) {
+            return std::nullopt;
+        }
+        return Data{
+            Outcome::answered,
+            QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length),
+            reply->type};
+    };
+    std::optional<Data> first = take();
+    if (!first) {
+        return finish(Outcome::refused);
+    }
+    if (first->type != incrAtom) {
+        return finish(Outcome::answered, std::move(first->bytes), first->type);
+    }
+
+    // An incremental answer: each piece replaces the property; an empty one ends it. The INCR
+    // value is a lower bound of the size: room for it at once spares copies while growing.
+    QByteArray bytes;
+    if (first->bytes.size() >= 4) {
+        std::uint32_t announced = 0;
+        std::memcpy(&announced, first->bytes.constData(), sizeof announced);
+        bytes.reserve(std::min<qsizetype>(announced, maxTransferBytes));
+    }
+    xcb_atom_t type = XCB_ATOM_NONE;
+    while (true) {
+        incrementArrived = false;
+        outcome = waitFor(startCount, Clock::now() + timeout, [this] { return incrementArrived; });
+        if (outcome != Outcome::answered) {
+            return finish(outcome);
+        }
+        std::optional<Data> piece = take();
+        if (!piece) {
+            return finish(Outcome::refused);
+        }
+        if (piece->bytes.isEmpty()) {
+            return finish(Outcome::answered, std::move(bytes), type);
+        }
+        if (bytes.size() + piece->bytes.size() > maxTransferBytes) {
+            return finish(Outcome::refused);
+        }
+        type = piece->type;
+        bytes += piece->bytes;
+    }
+}
+
+X11ClipboardWatcher::Outcome X11ClipboardWatcher::waitFor(std::int64_t startCount,
+                                                          Clock::time_point deadline,
+                                                          const std::function<bool()>& done) {
     while (true) {
         drain();
-        if (answered) {
-            break;
+        if (done()) {
+            return Outcome::answered;
         }
         if (!connected) {
-            outcome = Outcome::noOwner;
-            break;
+            return Outcome::refused;
         }
         if (count != startCount) {
-            outcome = Outcome::superseded;
-            break;
+            return Outcome::superseded;
         }
         const auto remaining =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (remaining.count() <= 0) {
-            outcome = Outcome::timedOut;
-            break;
+            return Outcome::timedOut;
         }
         pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
         ::poll(&descriptor, 1, static_cast<int>(remaining.count()));
     }
-    awaitedProperty = XCB_ATOM_NONE;
-    if (outcome != Outcome::targets) {
-        return {outcome, {}};
-    }
-    if (answerProperty == XCB_ATOM_NONE) {
-        return {Outcome::noOwner, {}};
-    }
-    return {Outcome::targets, readTargets(answerProperty)};
 }
 
 void X11ClipboardWatcher::drain() {
@@ -180,12 +282,19 @@ void X11ClipboardWatcher::handle(const xcb_generic_event_t* event) {
         }
         return;
     }
+    if (type == XCB_PROPERTY_NOTIFY) {
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (notify->window == window && notify->atom == awaitedProperty &&
+            notify->state == XCB_PROPERTY_NEW_VALUE) {
+            incrementArrived = true;
+        }
+        return;
+    }
     if (type != XCB_SELECTION_NOTIFY) {
         return;
     }
     const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
-    if (notify->requestor != window || notify->selection != clipboard ||
-        notify->target != targetsAtom) {
+    if (notify->requestor != window || notify->selection != clipboard) {
         return;
     }
     if (awaitedProperty != XCB_ATOM_NONE &&
@@ -196,30 +305,6 @@ void X11ClipboardWatcher::handle(const xcb_generic_event_t* event) {
         // A late answer to an abandoned request: drop what it left on the window.
         xcb_delete_property(connection, window, notify->property);
     }
-}
-
-QStringList X11ClipboardWatcher::readTargets(xcb_atom_t property) {
-    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 1, window, property, XCB_ATOM_ANY, 0, maxTargetBytes / 4),
-        nullptr));
-    if (!reply || reply->format != 32) {
-        return {};
-    }
-    const int length = xcb_get_property_value_length(reply.get()) / 4;
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-    std::vector<xcb_atom_t> list;
-    list.reserve(length);
-    for (int i = 0; i < length; ++i) {
-        if (atoms[i] != XCB_ATOM_NONE) {
-            list.push_back(atoms[i]);
-        }
-    }
-    if (reply->bytes_after > 0) {
-        // Too long to be a real list; what remains would be left on the window.
-        xcb_delete_property(connection, window, property);
-    }
-    return atomNames(list);
 }
 
 QStringList X11ClipboardWatcher::atomNames(const std::vector<xcb_atom_t>& atoms) {
@@ -251,6 +336,20 @@ QStringList X11ClipboardWatcher::atomNames(const std::vector<xcb_atom_t>& atoms)
         }
     }
     return result;
+}
+
+xcb_atom_t X11ClipboardWatcher::internedAtom(const QString& name) {
+    if (const auto it = atoms.constFind(name); it != atoms.cend()) {
+        return *it;
+    }
+    const xcb_atom_t atom = X11WindowProperty::atom(connection, name.toLatin1().constData());
+    if (atom != XCB_ATOM_NONE) {
+        if (atoms.size() > maxKnownNames) {
+            atoms.clear();
+        }
+        atoms.insert(name, atom);
+    }
+    return atom;
 }
 
 } // namespace brindlo

@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,15 +19,16 @@ namespace brindlo {
 
 /// The CLIPBOARD selection seen from an X connection of its own: counts every change of owner
 /// that XFixes reports (a new owner, an owner claiming it again, an owner's window or client
-/// going away) and asks the owner for its list of targets with a time limit. Qt's connection is
-/// left alone: Qt reacts to XFixes events there and misses changes whose timestamp is not newer
-/// than its own last write. Main thread only.
+/// going away) and converts the selection to a target (its list of targets, or data, large data
+/// in increments) with a time limit for each answer. Qt's connection is left alone: Qt learns of
+/// changes only when its event loop gets to them, misses some whose timestamp is not newer than
+/// its own last write, and reads through a list of targets it keeps until then. Main thread only.
 class X11ClipboardWatcher final {
 public:
-    /// How a request for the owner's targets ended.
+    /// How a conversion ended.
     enum class Outcome {
-        targets,    // the owner answered (possibly with no targets)
-        noOwner,    // nobody owns the selection, or the owner refused
+        answered,   // the owner delivered (possibly nothing)
+        refused,    // nobody owns the selection, the owner refused, or the data was unusable
         timedOut,   // the owner did not answer in time
         superseded, // the owner changed while waiting; the answer no longer matters
     };
@@ -34,6 +36,15 @@ public:
         Outcome outcome;
         QStringList names;
     };
+    struct Data {
+        Outcome outcome;
+        QByteArray bytes;
+        /// The type the owner gave its answer (STRING, UTF8_STRING, ATOM, …).
+        xcb_atom_t type = XCB_ATOM_NONE;
+    };
+
+    /// Data larger than this is refused rather than held in memory.
+    static constexpr qsizetype maxTransferBytes = 512 * 1024 * 1024;
 
     /// Connects to $DISPLAY; without a server the count stays 0 and nobody owns the selection.
     X11ClipboardWatcher();
@@ -48,21 +59,29 @@ public:
     xcb_window_t owner();
     /// Returns once every owner change the server made before this call has been counted.
     void sync();
-    /// Asks the current owner for TARGETS and waits at most `timeout` for the answer. Only for
-    /// owners of other processes: an owner on this thread cannot answer while it waits.
+    /// The current owner's targets, waiting at most `timeout` for its answer. Only for owners
+    /// of other processes: an owner on this thread cannot answer while it waits.
     Targets fetchTargets(std::chrono::milliseconds timeout);
+    /// The current owner's data for one target; `timeout` bounds each wait for the owner, so a
+    /// large transfer may take longer as long as increments keep coming.
+    Data fetchData(const QString& target, std::chrono::milliseconds timeout);
 
 private:
+    Data convert(xcb_atom_t target, std::chrono::milliseconds timeout);
+    /// Waits for an event that `done` accepts, for the owner to change, or for the deadline.
+    Outcome waitFor(std::int64_t startCount, std::chrono::steady_clock::time_point deadline,
+                    const std::function<bool()>& done);
     void drain();
     void handle(const xcb_generic_event_t* event);
-    QStringList readTargets(xcb_atom_t property);
     QStringList atomNames(const std::vector<xcb_atom_t>& atoms);
+    xcb_atom_t internedAtom(const QString& name);
 
     xcb_connection_t* connection = nullptr;
     bool connected = false;
     xcb_window_t window = XCB_WINDOW_NONE;
     xcb_atom_t clipboard = XCB_ATOM_NONE;
     xcb_atom_t targetsAtom = XCB_ATOM_NONE;
+    xcb_atom_t incrAtom = XCB_ATOM_NONE;
     std::uint8_t selectionNotifyEvent = 0;
     std::int64_t count = 0;
     xcb_window_t currentOwner = XCB_WINDOW_NONE;
@@ -72,12 +91,15 @@ private:
     /// request is never taken for the answer to the current one.
     std::array<xcb_atom_t, 4> properties{};
     std::size_t nextProperty = 0;
-    /// The property of the request being waited for, and whether (and where) it was answered.
+    /// The property of the conversion under way; whether (and where) the owner answered; and
+    /// whether a new increment of a large answer is there.
     xcb_atom_t awaitedProperty = XCB_ATOM_NONE;
     bool answered = false;
     xcb_atom_t answerProperty = XCB_ATOM_NONE;
+    bool incrementArrived = false;
 
     QHash<xcb_atom_t, QString> names;
+    QHash<QString, xcb_atom_t> atoms;
 };
 
 } // namespace brindlo

@@ -5,8 +5,8 @@
 #include "BrindloPlatformX11/X11MimeMapping.hpp"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QStringDecoder>
 
 namespace brindlo {
 
@@ -15,26 +15,30 @@ namespace {
 const QString fileURLType = QStringLiteral("public.file-url");
 const QString urlType = QStringLiteral("public.url");
 
-// Qt waits this long for an owner's data before it gives up and returns nothing; a read that
-// came back empty after most of it is taken as an owner that does not answer.
-constexpr qint64 qtClipboardTimeoutMs = 5000;
-constexpr qint64 silentReadMs = qtClipboardTimeoutMs * 4 / 5;
+const QString utf8TextType = QStringLiteral("public.utf8-plain-text");
 
 QClipboard* clipboard() {
     return QGuiApplication::clipboard();
 }
 
-// The name Qt's clipboard knows a foreign target by: Qt folds the string targets into
-// text/plain (picking the best of them itself) and reads text/x-moz-url as text/uri-list.
-QString qtFormat(const QString& target) {
-    if (target == QLatin1String("UTF8_STRING") || target == QLatin1String("STRING") ||
-        target == QLatin1String("TEXT")) {
-        return QStringLiteral("text/plain");
+// Plain text is stored as UTF-8: STRING answers are Latin-1, and some owners end text with a NUL.
+QByteArray utf8Text(QByteArray bytes, xcb_atom_t type) {
+    if (bytes.endsWith('\0')) {
+        bytes.chop(1);
     }
-    if (target == QLatin1String("text/x-moz-url")) {
-        return X11MimeMapping::uriListTarget;
+    return type == XCB_ATOM_STRING ? QString::fromLatin1(bytes).toUtf8() : bytes;
+}
+
+// Browsers write text/x-moz-url as UTF-16 (URL, line feed, title), with or without a BOM.
+QByteArray mozURLText(const QByteArray& bytes) {
+    const bool hasBOM = bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff");
+    const bool looksWide =
+        bytes.size() >= 2 && bytes.size() % 2 == 0 && (bytes.at(0) == '\0' || bytes.at(1) == '\0');
+    if (!hasBOM && !looksWide) {
+        return bytes;
     }
-    return target;
+    QStringDecoder decoder(hasBOM ? QStringConverter::Utf16 : QStringConverter::Utf16LE);
+    return QString(decoder.decode(bytes)).toUtf8();
 }
 
 } // namespace
@@ -66,10 +70,14 @@ std::optional<QByteArray> X11Pasteboard::data(const QString& type) const {
     if (!target) {
         return std::nullopt;
     }
-    std::optional<QByteArray> bytes = read(change, *target);
-    if (bytes && type == urlType) {
+    std::optional<QByteArray> bytes = read(change, *target, type == utf8TextType);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    if (type == urlType) {
         // A URL is stored as its text alone, without the title some owners add.
-        return X11MimeMapping::firstURL(*bytes);
+        return X11MimeMapping::firstURL(
+            *target == QLatin1String("text/x-moz-url") ? mozURLText(*bytes) : *bytes);
     }
     return bytes;
 }
@@ -80,7 +88,7 @@ QList<QUrl> X11Pasteboard::fileURLs() const {
     if (!target) {
         return {};
     }
-    const std::optional<QByteArray> bytes = read(change, *target);
+    const std::optional<QByteArray> bytes = read(change, *target, false);
     if (!bytes) {
         return {};
     }
@@ -140,7 +148,7 @@ X11Pasteboard::Change X11Pasteboard::current() const {
     }
     X11ClipboardWatcher::Targets answer = watcher->fetchTargets(ownerTimeout);
     switch (answer.outcome) {
-    case X11ClipboardWatcher::Outcome::targets:
+    case X11ClipboardWatcher::Outcome::answered:
         change.targets = std::move(answer.names);
         // An empty answer is asked again on the next call: the owner may just not be ready.
         if (!change.targets.isEmpty()) {
@@ -151,38 +159,40 @@ X11Pasteboard::Change X11Pasteboard::current() const {
         change.silent = true;
         known = change;
         break;
-    case X11ClipboardWatcher::Outcome::noOwner:
+    case X11ClipboardWatcher::Outcome::refused:
     case X11ClipboardWatcher::Outcome::superseded:
         break;
     }
     return change;
 }
 
-std::optional<QByteArray> X11Pasteboard::read(const Change& change, const QString& target) const {
+std::optional<QByteArray> X11Pasteboard::read(const Change& change, const QString& target,
+                                              bool asText) const {
     if (change.silent) {
         return std::nullopt;
     }
-    const QMimeData* mime = clipboard()->mimeData(QClipboard::Clipboard);
-    if (!mime) {
-        return std::nullopt;
-    }
     if (change.local) {
-        if (!mime->hasFormat(target)) {
+        const QMimeData* mime = clipboard()->mimeData(QClipboard::Clipboard);
+        if (!mime || !mime->hasFormat(target)) {
             return std::nullopt;
         }
         return mime->data(target);
     }
-    QElapsedTimer timer;
-    timer.start();
-    QByteArray bytes = mime->data(qtFormat(target));
-    if (bytes.isEmpty()) {
-        if (timer.elapsed() >= silentReadMs && known.count == change.count) {
-            // Qt waited its full time for nothing: ask this owner nothing more for this change.
+    X11ClipboardWatcher::Data answer = watcher->fetchData(target, ownerTimeout);
+    switch (answer.outcome) {
+    case X11ClipboardWatcher::Outcome::answered:
+        return asText ? utf8Text(std::move(answer.bytes), answer.type) : std::move(answer.bytes);
+    case X11ClipboardWatcher::Outcome::timedOut:
+        // Ask this owner nothing more for this change.
+        if (known.count == change.count) {
             known.silent = true;
         }
         return std::nullopt;
+    case X11ClipboardWatcher::Outcome::refused:
+    case X11ClipboardWatcher::Outcome::superseded:
+        break;
     }
-    return bytes;
+    return std::nullopt;
 }
 
 bool X11Pasteboard::ownedByThisProcess(xcb_window_t owner) const {

@@ -15,10 +15,11 @@ class X11ClipboardWatcher;
 class X11MimeData;
 
 /// The CLIPBOARD selection as a Pasteboard. The change count counts XFixes owner events on a
-/// connection of its own; the target list is asked of the owner there too, with a time limit,
-/// and mapped to type identifiers; data goes through QClipboard. An owner that does not answer
-/// costs one wait per change: the change is then taken as unavailable for every further
-/// question. Needs a QGuiApplication; main thread only.
+/// connection of its own, and another process's copy is read there too: its target list (mapped
+/// to type identifiers) and its data, with a time limit for each answer. An owner that lets a
+/// request go unanswered costs one wait per change: the change then counts as unavailable for
+/// every further question. Writes, and reads of this process's own copy, go through
+/// QClipboard. Needs a QGuiApplication; main thread only.
 class X11Pasteboard final : public Pasteboard {
 public:
     /// `ownerTimeout` bounds the wait for an owner's list of targets.
@@ -47,7 +48,8 @@ private:
     };
 
     Change current() const;
-    std::optional<QByteArray> read(const Change& change, const QString& target) const;
+    /// The bytes of one offered target; `asText` makes plain text UTF-8.
+    std::optional<QByteArray> read(const Change& change, const QString& target, bool asText) const;
     bool ownedByThisProcess(xcb_window_t owner) const;
     X11MimeData* ownData() const;
     X11MimeData* publish();

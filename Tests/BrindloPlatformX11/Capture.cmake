@@ -1,0 +1,19 @@
+# Clipboard capture on X11: the pasteboard and the workspace against real X clients.
+# CapturePeer plays the other application: a clipboard owner (answering, silent, or silent on
+# data only) or a window.
+add_executable(CapturePeer CapturePeer.cpp)
+target_link_libraries(CapturePeer PRIVATE Qt6::Widgets)
+brindlo_warnings(CapturePeer)
+
+brindlo_test(X11PasteboardTests X11 TIMEOUT 120
+    SOURCES
+        X11PasteboardTests.cpp
+        CaptureX11Support.cpp
+    DEPENDS
+        BrindloPlatformX11
+        BrindloGuiTestMain)
+
+foreach(test X11PasteboardTests)
+    add_dependencies(${test} CapturePeer)
+    target_compile_definitions(${test} PRIVATE BRINDLO_CAPTURE_PEER="$<TARGET_FILE:CapturePeer>")
+endforeach()

@@ -1,0 +1,350 @@
+// The X11 pasteboard against real clipboard owners: xclip and CapturePeer processes.
+#include "BrindloPlatformX11/CaptureX11Support.hpp"
+#include "BrindloPlatformX11/X11Pasteboard.hpp"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace brindlo {
+namespace {
+
+using test::Peer;
+using test::waitUntil;
+using test::xclipCopy;
+using test::xclipPaste;
+
+const QString utf8Text = QStringLiteral("public.utf8-plain-text");
+const QString html = QStringLiteral("public.html");
+const QString png = QStringLiteral("public.png");
+const QString fileURL = QStringLiteral("public.file-url");
+const QString url = QStringLiteral("public.url");
+const QString concealed = QStringLiteral("org.nspasteboard.ConcealedType");
+
+QByteArray pngBytes(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+// Waits until an owner change after `before` has been counted.
+bool changedSince(const X11Pasteboard& board, std::int64_t before) {
+    return waitUntil([&] { return board.changeCount() != before; });
+}
+
+bool copyWithXclip(const X11Pasteboard& board, const QByteArray& bytes,
+                   const QString& target = {}) {
+    const std::int64_t before = board.changeCount();
+    xclipCopy(bytes, target);
+    return changedSince(board, before);
+}
+
+TEST(X11PasteboardTests, CountsEveryNewOwnerAndEveryNewContent) {
+    X11Pasteboard board;
+    const std::int64_t start = board.changeCount();
+    ASSERT_TRUE(copyWithXclip(board, "same"));
+    const std::int64_t first = board.changeCount();
+    // The same text again is a new owner all the same.
+    ASSERT_TRUE(copyWithXclip(board, "same"));
+    EXPECT_NE(board.changeCount(), first);
+    EXPECT_NE(board.changeCount(), start);
+
+    std::int64_t beforeExit = 0;
+    {
+        const std::int64_t beforePeer = board.changeCount();
+        const Peer peer({QStringLiteral("own"), QStringLiteral("text/plain=peer")});
+        ASSERT_TRUE(peer.isReady());
+        ASSERT_TRUE(changedSince(board, beforePeer));
+        EXPECT_EQ(board.types(), QStringList{utf8Text});
+        beforeExit = board.changeCount();
+    }
+    // The owner went away, and its copy with it.
+    ASSERT_TRUE(changedSince(board, beforeExit));
+    EXPECT_TRUE(board.types().isEmpty());
+}
+
+TEST(X11PasteboardTests, MapsEachOfferedTargetToItsIdentifier) {
+    struct Case {
+        QString target;
+        QStringList identifiers;
+    };
+    const QList<Case> cases{
+        {{}, {utf8Text}}, // xclip's own choice: UTF8_STRING
+        {QStringLiteral("STRING"), {utf8Text}},
+        {QStringLiteral("text/plain;charset=utf-8"), {utf8Text}},
+        {QStringLiteral("text/html"), {html}},
+        {QStringLiteral("text/rtf"), {QStringLiteral("public.rtf")}},
+        {QStringLiteral("application/rtf"), {QStringLiteral("public.rtf")}},
+        {QStringLiteral("image/png"), {png}},
+        {QStringLiteral("image/jpeg"), {QStringLiteral("public.jpeg")}},
+        {QStringLiteral("text/uri-list"), {fileURL}},
+        {QStringLiteral("x-special/gnome-copied-files"), {fileURL}},
+        {QStringLiteral("text/x-moz-url"), {url}},
+        {QStringLiteral("_NETSCAPE_URL"), {url}},
+        {QStringLiteral("x-kde-passwordManagerHint"), {concealed}},
+        {QStringLiteral("application/x-brindlo-test"),
+         {QStringLiteral("application/x-brindlo-test")}},
+    };
+    X11Pasteboard board;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        ASSERT_TRUE(copyWithXclip(board, "x", c.target));
+        EXPECT_EQ(board.types(), c.identifiers);
+    }
+}
+
+TEST(X11PasteboardTests, ListsTypesInTheOwnersOrderWithoutAskingForData) {
+    const QString log = test::writeTemporaryFile(QStringLiteral("order.log"), {});
+    const QString image = test::writeTemporaryFile(QStringLiteral("order.png"), pngBytes(4, 3));
+    X11Pasteboard board;
+    const std::int64_t before = board.changeCount();
+    const Peer peer(
+        {QStringLiteral("own"), QStringLiteral("--log"), log, QStringLiteral("text/html=<b>pw</b>"),
+         QStringLiteral("x-kde-passwordManagerHint=secret"), QStringLiteral("text/plain=pw"),
+         QStringLiteral("application/x-foo=1"), QStringLiteral("image/png=@") + image});
+    ASSERT_TRUE(peer.isReady());
+    ASSERT_TRUE(changedSince(board, before));
+
+    const QStringList expected{html, concealed, utf8Text, QStringLiteral("application/x-foo"), png};
+    EXPECT_EQ(board.types(), expected);
+    EXPECT_EQ(board.types(), expected);
+    // Let the owner log whatever reached it.
+    waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    const QStringList requests = test::readLines(log);
+    EXPECT_TRUE(requests.contains(QStringLiteral("targets")));
+    for (const QString& request : requests) {
+        EXPECT_FALSE(request.startsWith(QLatin1String("data"))) << request.toStdString();
+    }
+}
+
+TEST(X11PasteboardTests, ReadsTheBytesOfEachType) {
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    const QByteArray mozURL = utf16(QStringLiteral("http://example.org/p\nA title"));
+    const QByteArray image = pngBytes(7, 5);
+    struct Case {
+        QString target;
+        QByteArray offered;
+        QString identifier;
+        QByteArray expected;
+    };
+    const QList<Case> cases{
+        {{},
+         "h\xc3\xa9llo \xe2\x9c\x93 w\xc3\xb6rld",
+         utf8Text,
+         "h\xc3\xa9llo \xe2\x9c\x93 w\xc3\xb6rld"},
+        // Bytes that are not UTF-8 stay as they are: what they mean is decided later.
+        {{}, "h\xffi\xc3", utf8Text, "h\xffi\xc3"},
+        // STRING is Latin-1; it comes out as UTF-8.
+        {QStringLiteral("STRING"), "caf\xe9", utf8Text, "caf\xc3\xa9"},
+        {QStringLiteral("text/html"), "<p>hi</p>", html, "<p>hi</p>"},
+        {QStringLiteral("image/png"), image, png, image},
+        {QStringLiteral("text/x-moz-url"), mozURL, url, "http://example.org/p"},
+        {QStringLiteral("_NETSCAPE_URL"), "http://example.org/q\nTitle", url,
+         "http://example.org/q"},
+    };
+    X11Pasteboard board;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        ASSERT_TRUE(copyWithXclip(board, c.offered, c.target));
+        EXPECT_EQ(board.data(c.identifier), c.expected);
+        EXPECT_EQ(board.data(QStringLiteral("public.rtf")), std::nullopt);
+        EXPECT_TRUE(board.fileURLs().isEmpty());
+    }
+}
+
+TEST(X11PasteboardTests, ReadsLargeCopiesInIncrements) {
+    X11Pasteboard board;
+    for (const qsizetype size : {qsizetype(5) << 20, qsizetype(40) << 20}) {
+        QByteArray large(size, '\0');
+        for (qsizetype i = 0; i < size; ++i) {
+            large[i] = char(i * 7 % 251);
+        }
+        ASSERT_TRUE(copyWithXclip(board, large, QStringLiteral("image/png")));
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<QByteArray> read = board.data(png);
+        std::cout << (size >> 20) << " MiB read in " << timer.elapsed() << " ms\n";
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(*read == large);
+    }
+}
+
+TEST(X11PasteboardTests, ReadsFileURLsFromEitherFileListFormat) {
+    const QList<QUrl> files{QUrl(QStringLiteral("file:///tmp/a%20b.txt")),
+                            QUrl(QStringLiteral("file:///tmp/c.txt"))};
+    X11Pasteboard board;
+
+    const QByteArray uriList = "file:///tmp/a%20b.txt\r\n# a comment\r\nhttp://example.org/\r\n"
+                               "file:///tmp/c.txt\r\n";
+    ASSERT_TRUE(copyWithXclip(board, uriList, QStringLiteral("text/uri-list")));
+    EXPECT_EQ(board.fileURLs(), files);
+    EXPECT_EQ(board.fileURLs().constFirst().toLocalFile(), QStringLiteral("/tmp/a b.txt"));
+    EXPECT_EQ(board.data(fileURL), uriList);
+
+    ASSERT_TRUE(copyWithXclip(board, "copy\nfile:///tmp/a%20b.txt\nfile:///tmp/c.txt",
+                              QStringLiteral("x-special/gnome-copied-files")));
+    EXPECT_EQ(board.fileURLs(), files);
+
+    // Web addresses alone are no files.
+    ASSERT_TRUE(copyWithXclip(board, "http://example.org/\r\n", QStringLiteral("text/uri-list")));
+    EXPECT_TRUE(board.fileURLs().isEmpty());
+}
+
+TEST(X11PasteboardTests, ASilentOwnerCostsOneTimeoutPerChange) {
+    const QString log = test::writeTemporaryFile(QStringLiteral("silent.log"), {});
+    const QString image = test::writeTemporaryFile(QStringLiteral("silent.png"), pngBytes(2, 2));
+    X11Pasteboard board;
+    const std::int64_t before = board.changeCount();
+    const Peer peer({QStringLiteral("own"), QStringLiteral("--silent"), QStringLiteral("--log"),
+                     log, QStringLiteral("text/plain=secret"), QStringLiteral("text/html=<i>s</i>"),
+                     QStringLiteral("text/uri-list=file:///tmp/s"),
+                     QStringLiteral("image/png=@") + image});
+    ASSERT_TRUE(peer.isReady());
+    ASSERT_TRUE(changedSince(board, before));
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(board.types().isEmpty());
+    const qint64 firstRead = timer.elapsed();
+    std::cout << "silent owner: the first read of the change blocked " << firstRead << " ms\n";
+    EXPECT_GE(firstRead, 4500);
+    EXPECT_LT(firstRead, 6000);
+
+    // The monitor's two retries and every question of the reader answer at once.
+    timer.restart();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_TRUE(board.types().isEmpty());
+        for (const QString& type : {utf8Text, html, png, fileURL}) {
+            EXPECT_EQ(board.data(type), std::nullopt);
+        }
+        EXPECT_TRUE(board.fileURLs().isEmpty());
+    }
+    const qint64 retries = timer.elapsed();
+    std::cout << "silent owner: three more reads of the same change took " << retries << " ms\n";
+    EXPECT_LT(retries, 200);
+
+    // The next owner is read as usual.
+    ASSERT_TRUE(copyWithXclip(board, "next"));
+    timer.restart();
+    EXPECT_EQ(board.types(), QStringList{utf8Text});
+    EXPECT_EQ(board.data(utf8Text), QByteArray("next"));
+    EXPECT_LT(timer.elapsed(), 1000);
+}
+
+TEST(X11PasteboardTests, AnOwnerThatNeverDeliversDataCostsOneTimeoutPerChange) {
+    X11Pasteboard board;
+    const std::int64_t before = board.changeCount();
+    const Peer peer({QStringLiteral("own"), QStringLiteral("--hang-on-data"),
+                     QStringLiteral("text/plain=a"), QStringLiteral("text/html=<b>a</b>"),
+                     QStringLiteral("text/uri-list=file:///tmp/a")});
+    ASSERT_TRUE(peer.isReady());
+    ASSERT_TRUE(changedSince(board, before));
+
+    QElapsedTimer timer;
+    timer.start();
+    // Qt offers its URI lists as text/x-moz-url too.
+    EXPECT_EQ(board.types(), (QStringList{utf8Text, html, fileURL, url}));
+    EXPECT_LT(timer.elapsed(), 1000);
+
+    timer.restart();
+    EXPECT_EQ(board.data(utf8Text), std::nullopt);
+    const qint64 firstData = timer.elapsed();
+    std::cout << "owner without data: the first data request blocked " << firstData << " ms\n";
+    EXPECT_GE(firstData, 4000);
+
+    timer.restart();
+    EXPECT_EQ(board.data(html), std::nullopt);
+    EXPECT_TRUE(board.fileURLs().isEmpty());
+    EXPECT_EQ(board.types().size(), 4);
+    EXPECT_LT(timer.elapsed(), 200);
+}
+
+TEST(X11PasteboardTests, WritesDeclaredTypesInOrderForOtherClients) {
+    const QByteArray text = "Gr\xc3\xbc\xc3\x9f"
+                            "e \xe2\x9c\x93";
+    const QByteArray markup = "<p>Gr\xc3\xbc\xc3\x9f"
+                              "e</p>";
+    const QByteArray image = pngBytes(3, 2);
+    X11Pasteboard board;
+    const std::int64_t before = board.changeCount();
+
+    board.clearContents();
+    board.declareTypes({utf8Text, html, png});
+    EXPECT_TRUE(board.setData(text, utf8Text));
+    EXPECT_TRUE(board.setData(markup, html));
+    EXPECT_TRUE(board.setData(image, png));
+    EXPECT_FALSE(board.setData("{\\rtf1}", QStringLiteral("public.rtf")));
+    // The count shows the write as soon as it is done.
+    EXPECT_NE(board.changeCount(), before);
+
+    const QStringList targets =
+        QString::fromLatin1(xclipPaste(QStringLiteral("TARGETS"))).split(u'\n', Qt::SkipEmptyParts);
+    const auto position = [&](const char* target) {
+        return targets.indexOf(QLatin1String(target));
+    };
+    EXPECT_EQ(position("text/plain"), 0) << targets.join(u' ').toStdString();
+    EXPECT_GE(position("UTF8_STRING"), 0);
+    EXPECT_GE(position("text/plain;charset=utf-8"), 0);
+    EXPECT_LT(position("text/plain;charset=utf-8"), position("text/html"));
+    EXPECT_LT(position("text/html"), position("image/png"));
+    EXPECT_EQ(position("text/rtf"), -1);
+
+    EXPECT_EQ(xclipPaste(QStringLiteral("UTF8_STRING")), text);
+    EXPECT_EQ(xclipPaste(QStringLiteral("text/plain;charset=utf-8")), text);
+    EXPECT_EQ(xclipPaste(QStringLiteral("text/html")), markup);
+    EXPECT_EQ(xclipPaste(QStringLiteral("image/png")), image);
+
+    // Reading our own write needs no round trip through the server.
+    EXPECT_EQ(board.types(), (QStringList{utf8Text, html, png}));
+    EXPECT_EQ(board.data(png), image);
+    EXPECT_EQ(board.data(utf8Text), text);
+}
+
+TEST(X11PasteboardTests, WritesFileURLsAsAURIListAndAsCopiedFiles) {
+    const QList<QUrl> files{QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt")),
+                            QUrl::fromLocalFile(QStringLiteral("/tmp/c.txt"))};
+    X11Pasteboard board;
+    const std::int64_t before = board.changeCount();
+    board.clearContents();
+    EXPECT_TRUE(board.writeURLs(files));
+    EXPECT_FALSE(board.writeURLs({}));
+    EXPECT_NE(board.changeCount(), before);
+
+    EXPECT_EQ(xclipPaste(QStringLiteral("text/uri-list")),
+              QByteArray("file:///tmp/a%20b.txt\r\nfile:///tmp/c.txt\r\n"));
+    EXPECT_EQ(xclipPaste(QStringLiteral("x-special/gnome-copied-files")),
+              QByteArray("copy\nfile:///tmp/a%20b.txt\nfile:///tmp/c.txt"));
+    EXPECT_EQ(board.types(), QStringList{fileURL});
+    EXPECT_EQ(board.fileURLs(), files);
+}
+
+TEST(X11PasteboardTests, SeesAForeignCopyRightAfterItsOwnWrite) {
+    // Qt itself may miss such a copy when it carries the timestamp of our write.
+    X11Pasteboard board;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        // In the application the event loop runs between a foreign copy and a write, which
+        // the user starts; Qt takes the server time for its write from the events it handled.
+        waitUntil([] { return false; }, std::chrono::milliseconds(20));
+        board.clearContents();
+        board.declareTypes({utf8Text});
+        board.setData("ours", utf8Text);
+        ASSERT_EQ(board.types(), QStringList{utf8Text});
+        const QByteArray theirs = "theirs " + QByteArray::number(round);
+        const bool asHTML = round % 2 == 1;
+        ASSERT_TRUE(copyWithXclip(board, theirs, asHTML ? QStringLiteral("text/html") : QString()));
+        EXPECT_EQ(board.types(), QStringList{asHTML ? html : utf8Text});
+        EXPECT_EQ(board.data(asHTML ? html : utf8Text), theirs);
+    }
+}
+
+} // namespace
+} // namespace brindlo
