@@ -1,0 +1,123 @@
+#pragma once
+
+#include "BrindloStore/DatabaseError.hpp"
+#include "BrindloStore/WorkQueue.hpp"
+
+#include <QString>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <vector>
+
+namespace brindlo {
+
+/// Connections on one SQLite file in write-ahead-log mode: one writer, whose writes run one at a
+/// time, each in its own transaction, and up to `maximumReaderCount` read-only readers that read
+/// concurrently with each other and with the writer, each read seeing one committed state.
+class DatabasePool final {
+public:
+    struct Configuration {
+        bool foreignKeysEnabled = true;
+        int maximumReaderCount = 5;
+        /// Runs once on every new connection, writer and readers, before its first use.
+        std::function<void(SQLite::Database&)> prepareDatabase;
+    };
+
+    /// Opens (creating if needed) the file and its writer; throws DatabaseError naming the path.
+    DatabasePool(const QString& path, Configuration configuration);
+    ~DatabasePool(); // waits for queued reads and writes
+    DatabasePool(const DatabasePool&) = delete;
+    DatabasePool& operator=(const DatabasePool&) = delete;
+
+    const QString& path() const { return filePath; }
+
+    /// `work(database)` in one transaction on the writer: committed when it returns, rolled back
+    /// when it throws (the exception then reaches the caller).
+    template <typename Work>
+    QCoro::Task<std::invoke_result_t<Work&, SQLite::Database&>> write(Work work) {
+        return writerQueue.run([this, work = std::move(work)]() mutable {
+            const std::lock_guard lock(writerMutex);
+            return reportingErrors([&] {
+                return inTransaction(*writer, SQLite::TransactionBehavior::IMMEDIATE, work);
+            });
+        });
+    }
+
+    /// `work(database)` in one read transaction on a reader.
+    template <typename Work>
+    QCoro::Task<std::invoke_result_t<Work&, SQLite::Database&>> read(Work work) {
+        return readerQueue.run([this, work = std::move(work)]() mutable {
+            return reportingErrors([&] {
+                const ReaderLease lease(*this);
+                return inTransaction(lease.database(), SQLite::TransactionBehavior::DEFERRED, work);
+            });
+        });
+    }
+
+    /// `work(database)` on the writer, on the calling thread and outside any transaction; for
+    /// the migrator, which has to switch foreign-key enforcement between transactions.
+    template <typename Work>
+    std::invoke_result_t<Work&, SQLite::Database&> writeWithoutTransaction(Work work) {
+        const std::lock_guard lock(writerMutex);
+        return reportingErrors([&] { return work(*writer); });
+    }
+
+private:
+    class ReaderLease final {
+    public:
+        explicit ReaderLease(DatabasePool& pool) : pool(pool), connection(pool.takeReader()) {}
+        ~ReaderLease() { pool.returnReader(std::move(connection)); }
+        ReaderLease(const ReaderLease&) = delete;
+        ReaderLease& operator=(const ReaderLease&) = delete;
+        SQLite::Database& database() const { return *connection; }
+
+    private:
+        DatabasePool& pool;
+        std::unique_ptr<SQLite::Database> connection;
+    };
+
+    template <typename Work>
+    static auto inTransaction(SQLite::Database& database, SQLite::TransactionBehavior behavior,
+                              Work& work) {
+        SQLite::Transaction transaction(database, behavior); // rolls back unless committed
+        if constexpr (std::is_void_v<std::invoke_result_t<Work&, SQLite::Database&>>) {
+            work(database);
+            transaction.commit();
+        } else {
+            auto result = work(database);
+            transaction.commit();
+            return result;
+        }
+    }
+
+    template <typename Work>
+    static decltype(auto) reportingErrors(Work&& work) {
+        try {
+            return work();
+        } catch (const SQLite::Exception& error) {
+            throw DatabaseError::fromSQLite(error);
+        }
+    }
+
+    void configure(SQLite::Database& database) const;
+    std::unique_ptr<SQLite::Database> takeReader();
+    void returnReader(std::unique_ptr<SQLite::Database> reader);
+
+    QString filePath;
+    Configuration configuration;
+    std::unique_ptr<SQLite::Database> writer;
+    std::mutex writerMutex;
+    std::mutex readersMutex;
+    std::vector<std::unique_ptr<SQLite::Database>> idleReaders;
+    // Declared last so they are destroyed first: queued work still uses the connections.
+    WorkQueue writerQueue;
+    WorkQueue readerQueue;
+};
+
+} // namespace brindlo

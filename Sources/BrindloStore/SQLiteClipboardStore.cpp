@@ -1,0 +1,343 @@
+#include "BrindloStore/SQLiteClipboardStore.hpp"
+
+#include "BrindloCore/Uuid.hpp"
+#include "BrindloStore/DatabaseSchema.hpp"
+#include "BrindloStore/ItemRecord.hpp"
+#include "BrindloStore/RecordQuery.hpp"
+#include "BrindloStore/Sql.hpp"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <exception>
+
+// GCC 12 destroys a capturing lambda written inside a co_await expression twice, so the
+// coroutines below name each lambda before awaiting the work it is handed to.
+
+namespace brindlo {
+
+namespace {
+
+using Direction = RecordQuery<ItemRecord>::Direction;
+
+std::unique_ptr<DatabasePool> openPool(const BlobStore& blobs) {
+    blobs.prepare();
+    DatabasePool::Configuration configuration;
+    configuration.prepareDatabase = [](SQLite::Database& database) {
+        database.exec("PRAGMA synchronous = NORMAL");
+    };
+    return std::make_unique<DatabasePool>(blobs.root() + '/' + DatabaseSchema::fileName,
+                                          std::move(configuration));
+}
+
+// Failures are ignored: the store works on, and the folder around the files is owner-only.
+void restrictToOwner(const QString& path) {
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+}
+
+QStringList blobPaths(SQLite::Database& database, const std::string& sql,
+                      const QList<SqlValue>& arguments = {}) {
+    return Sql::fetchTexts(database, sql, arguments);
+}
+
+} // namespace
+
+SQLiteClipboardStore::SQLiteClipboardStore(const QString& directory, std::int64_t inlineByteLimit)
+    : inlineByteLimit(inlineByteLimit), blobs(QDir::cleanPath(directory)), pool(openPool(blobs)),
+      executor(1, "Clipboard store") {
+    DatabaseSchema::migrator().migrate(*pool);
+    restrictToOwner(pool->path());
+    // The log files get the database file's mode when SQLite creates them; tighten them too.
+    restrictToOwner(pool->path() + "-wal");
+    restrictToOwner(pool->path() + "-shm");
+}
+
+SQLiteClipboardStore::~SQLiteClipboardStore() = default;
+
+QCoro::Task<QList<ClipItem>> SQLiteClipboardStore::items() {
+    return pool->read([](SQLite::Database& database) {
+        const QList<ItemRecord> records = RecordQuery<ItemRecord>()
+                                              .order("isPinned", Direction::descending)
+                                              .order("pinnedAt", Direction::descending)
+                                              .order("lastUsedAt", Direction::descending)
+                                              .fetchAll(database);
+        QList<ClipItem> items;
+        items.reserve(records.size());
+        for (const ItemRecord& record : records) {
+            if (std::optional<ClipItem> item = record.domainItem()) {
+                items.append(std::move(*item));
+            }
+        }
+        return items;
+    });
+}
+
+QCoro::Task<QList<ClipPayload>> SQLiteClipboardStore::payloads(QUuid itemID) {
+    return pool->read([itemID](SQLite::Database& database) {
+        QList<ClipPayload> payloads;
+        const QList<PayloadRecord> records = Sql::fetchAll<PayloadRecord>(
+            database, "SELECT * FROM payload WHERE itemId = ? ORDER BY uti",
+            {Uuid::canonicalText(itemID)});
+        for (const PayloadRecord& record : records) {
+            if (std::optional<ClipPayload> payload = record.domainPayload()) {
+                payloads.append(std::move(*payload));
+            }
+        }
+        return payloads;
+    });
+}
+
+QCoro::Task<QByteArray> SQLiteClipboardStore::data(ClipPayload payload) {
+    if (const QByteArray* bytes = payload.storage.inlineData()) {
+        co_return *bytes;
+    }
+    auto read = [this, relativePath = *payload.storage.filePath()] {
+        return blobs.read(relativePath);
+    };
+    co_return co_await executor.run(std::move(read));
+}
+
+QCoro::Task<std::optional<QUrl>> SQLiteClipboardStore::fileURL(ClipPayload payload) {
+    if (const QString* relativePath = payload.storage.filePath()) {
+        co_return QUrl::fromLocalFile(blobs.absolutePath(*relativePath));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::int64_t> SQLiteClipboardStore::count() {
+    return pool->read(
+        [](SQLite::Database& database) { return RecordQuery<ItemRecord>().fetchCount(database); });
+}
+
+SQLiteClipboardStore::Materialized
+SQLiteClipboardStore::materialize(const QList<ClipPayload>& payloads) {
+    Materialized materialized;
+    for (const ClipPayload& payload : payloads) {
+        PayloadRecord row{Uuid::canonicalText(payload.id), Uuid::canonicalText(payload.itemID),
+                          payload.uti, std::nullopt, std::nullopt};
+        if (const QString* relativePath = payload.storage.filePath()) {
+            row.blobPath = *relativePath;
+        } else if (const QByteArray* bytes = payload.storage.inlineData();
+                   std::int64_t(bytes->size()) < inlineByteLimit) {
+            row.bytes = *bytes;
+        } else {
+            // A failure leaves the files written so far to the sweep.
+            row.blobPath = blobs.write(*bytes, payload.id);
+            materialized.written.append(*row.blobPath);
+        }
+        materialized.rows.append(std::move(row));
+    }
+    for (const QString& path : std::as_const(materialized.written)) {
+        ++blobsInFlight[path];
+        if (sweepsRunning > 0) {
+            writtenDuringSweep.insert(path);
+        }
+    }
+    return materialized;
+}
+
+void SQLiteClipboardStore::finishInsertion(const QStringList& written,
+                                           const QSet<QString>& obsolete) {
+    for (const QString& path : written) {
+        if (--blobsInFlight[path] <= 0) {
+            blobsInFlight.remove(path);
+        }
+    }
+    QStringList doomed;
+    for (const QString& path : written) {
+        if (obsolete.contains(path) && !doomed.contains(path)) {
+            doomed.append(path);
+        }
+    }
+    deleteFiles(doomed);
+}
+
+QCoro::Task<ClipItem> SQLiteClipboardStore::insert(ClipItem item, QList<ClipPayload> payloads) {
+    auto materializing = [this, payloads] { return materialize(payloads); };
+    const Materialized materialized = co_await executor.run(std::move(materializing));
+
+    struct Outcome {
+        ClipItem item;
+        bool wasDuplicate = false;
+    };
+    // Filled inside the transaction; kept when it fails, to spare files that stored rows use.
+    auto referencedBefore = std::make_shared<QSet<QString>>();
+    auto storing = [item, materialized, referencedBefore](SQLite::Database& database) {
+        if (!materialized.written.isEmpty()) {
+            // A payload id that is stored already names the same file; it must survive.
+            QList<SqlValue> paths(materialized.written.cbegin(), materialized.written.cend());
+            for (const QString& path :
+                 blobPaths(database,
+                           "SELECT blobPath FROM payload WHERE blobPath IN (" +
+                               Sql::placeholders(std::size_t(paths.size())) + ")",
+                           paths)) {
+                referencedBefore->insert(path);
+            }
+        }
+        const std::optional<ItemRecord> stored =
+            RecordQuery<ItemRecord>().filter("contentHash", item.contentHash).fetchOne(database);
+        if (!stored) {
+            Sql::insert(database, ItemRecord(item));
+            for (const PayloadRecord& row : materialized.rows) {
+                Sql::insert(database, row);
+            }
+            return Outcome{item, false};
+        }
+        ItemRecord updated = *stored;
+        updated.lastUsedAt = item.lastUsedAt.secondsSince1970;
+        Sql::update(database, updated);
+        return Outcome{updated.domainItem().value_or(item), true};
+    };
+    std::optional<Outcome> outcome;
+    std::exception_ptr failure;
+    try {
+        outcome = co_await pool->write(std::move(storing));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (!materialized.written.isEmpty()) {
+        QSet<QString> obsolete;
+        if (failure || outcome->wasDuplicate) {
+            for (const QString& path : materialized.written) {
+                if (!referencedBefore->contains(path)) {
+                    obsolete.insert(path);
+                }
+            }
+        }
+        auto finishing = [this, written = materialized.written, obsolete] {
+            finishInsertion(written, obsolete);
+        };
+        co_await executor.run(std::move(finishing));
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return outcome->item;
+}
+
+QCoro::Task<void> SQLiteClipboardStore::setPinned(bool pinned, QUuid itemID) {
+    const SqlValue pinnedAt =
+        pinned ? SqlValue(Timestamp::now().secondsSince1970) : SqlValue(nullptr);
+    return pool->write([pinned, pinnedAt, itemID](SQLite::Database& database) {
+        Sql::execute(database, "UPDATE item SET isPinned = ?, pinnedAt = ? WHERE id = ?",
+                     {std::int64_t(pinned ? 1 : 0), pinnedAt, Uuid::canonicalText(itemID)});
+    });
+}
+
+QCoro::Task<void> SQLiteClipboardStore::setPinnedAt(std::optional<Timestamp> date, QUuid itemID) {
+    const SqlValue pinnedAt = date ? SqlValue(date->secondsSince1970) : SqlValue(nullptr);
+    return pool->write([pinnedAt, itemID](SQLite::Database& database) {
+        Sql::execute(database, "UPDATE item SET pinnedAt = ? WHERE id = ?",
+                     {pinnedAt, Uuid::canonicalText(itemID)});
+    });
+}
+
+QCoro::Task<void> SQLiteClipboardStore::deleteItem(QUuid itemID) {
+    auto deleting = [itemID](SQLite::Database& database) {
+        const QList<SqlValue> arguments{Uuid::canonicalText(itemID)};
+        QStringList paths = blobPaths(
+            database, "SELECT blobPath FROM payload WHERE itemId = ? AND blobPath IS NOT NULL",
+            arguments);
+        Sql::execute(database, "DELETE FROM item WHERE id = ?", arguments);
+        return paths;
+    };
+    QStringList doomed = co_await pool->write(std::move(deleting));
+    co_await deleteFilesOnExecutor(std::move(doomed));
+}
+
+QCoro::Task<void> SQLiteClipboardStore::clear(bool includingPinned) {
+    auto clearing = [includingPinned](SQLite::Database& database) {
+        if (includingPinned) {
+            QStringList paths =
+                blobPaths(database, "SELECT blobPath FROM payload WHERE blobPath IS NOT NULL");
+            Sql::execute(database, "DELETE FROM item");
+            return paths;
+        }
+        QStringList paths =
+            blobPaths(database, "SELECT payload.blobPath FROM payload\n"
+                                "JOIN item ON item.id = payload.itemId\n"
+                                "WHERE item.isPinned = 0 AND payload.blobPath IS NOT NULL");
+        Sql::execute(database, "DELETE FROM item WHERE isPinned = 0");
+        return paths;
+    };
+    QStringList doomed = co_await pool->write(std::move(clearing));
+    co_await deleteFilesOnExecutor(std::move(doomed));
+}
+
+QCoro::Task<void> SQLiteClipboardStore::trim(std::int64_t limit) {
+    auto trimming = [limit](SQLite::Database& database) {
+        const QStringList ids = Sql::fetchTexts(database,
+                                                "SELECT id FROM item\n"
+                                                "WHERE isPinned = 0\n"
+                                                "ORDER BY createdAt DESC\n"
+                                                "LIMIT -1 OFFSET ?",
+                                                {limit});
+        if (ids.isEmpty()) {
+            return QStringList();
+        }
+        const std::string placeholders = Sql::placeholders(std::size_t(ids.size()));
+        const QList<SqlValue> arguments(ids.cbegin(), ids.cend());
+        QStringList paths = blobPaths(database,
+                                      "SELECT blobPath FROM payload\nWHERE itemId IN (" +
+                                          placeholders + ") AND blobPath IS NOT NULL",
+                                      arguments);
+        Sql::execute(database, "DELETE FROM item WHERE id IN (" + placeholders + ")", arguments);
+        return paths;
+    };
+    QStringList doomed = co_await pool->write(std::move(trimming));
+    co_await deleteFilesOnExecutor(std::move(doomed));
+}
+
+QCoro::Task<std::int64_t> SQLiteClipboardStore::collectGarbage() {
+    // Files of insertions in flight when the read begins, or written while it runs, have rows the
+    // read may not see; they are spared.
+    auto starting = [this] {
+        ++sweepsRunning;
+        return QSet<QString>(blobsInFlight.keyBegin(), blobsInFlight.keyEnd());
+    };
+    const QSet<QString> inFlightAtStart = co_await executor.run(std::move(starting));
+    auto reading = [](SQLite::Database& database) {
+        return blobPaths(database, "SELECT blobPath FROM payload WHERE blobPath IS NOT NULL");
+    };
+    QStringList referenced;
+    std::exception_ptr failure;
+    try {
+        referenced = co_await pool->read(std::move(reading));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto sweeping = [this, inFlightAtStart, referenced, failure] {
+        QSet<QString> kept(referenced.cbegin(), referenced.cend());
+        kept += inFlightAtStart;
+        kept += writtenDuringSweep;
+        for (auto it = blobsInFlight.keyBegin(); it != blobsInFlight.keyEnd(); ++it) {
+            kept.insert(*it);
+        }
+        if (--sweepsRunning == 0) {
+            writtenDuringSweep.clear();
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        return blobs.removeOrphans(kept);
+    };
+    co_return co_await executor.run(std::move(sweeping));
+}
+
+void SQLiteClipboardStore::deleteFiles(const QStringList& relativePaths) const {
+    for (const QString& path : relativePaths) {
+        QFile::remove(blobs.absolutePath(path)); // a failure leaves an orphan for the sweep
+    }
+}
+
+QCoro::Task<void> SQLiteClipboardStore::deleteFilesOnExecutor(QStringList relativePaths) {
+    if (!relativePaths.isEmpty()) {
+        auto deleting = [this, relativePaths] { deleteFiles(relativePaths); };
+        co_await executor.run(std::move(deleting));
+    }
+}
+
+} // namespace brindlo

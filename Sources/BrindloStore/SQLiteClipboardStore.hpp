@@ -1,0 +1,73 @@
+#pragma once
+
+#include "BrindloCore/ClipboardStoring.hpp"
+#include "BrindloStore/BlobStore.hpp"
+#include "BrindloStore/DatabasePool.hpp"
+#include "BrindloStore/PayloadRecord.hpp"
+#include "BrindloStore/WorkQueue.hpp"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+namespace brindlo {
+
+/// The persistent history: an SQLite database in the data folder, with payloads of
+/// `inlineByteLimit` bytes or more in owner-only blob files beside it.
+///
+/// Behaves as an actor: its synchronous steps (blob writes, reads and deletions, the sweep) run
+/// one at a time on its own executor thread; each operation awaits at most one read or one write
+/// of the connection pool, and operations may interleave while they wait for it. Callers await
+/// from a thread with a running event loop and resume there.
+class SQLiteClipboardStore final : public ClipboardStoring {
+public:
+    /// Opens the history in `directory`, creating it if needed. Throws FileSystemError or
+    /// DatabaseError, whose texts say what is wrong.
+    SQLiteClipboardStore(const QString& directory, std::int64_t inlineByteLimit);
+    ~SQLiteClipboardStore() override;
+
+    QCoro::Task<QList<ClipItem>> items() override;
+    QCoro::Task<ClipItem> insert(ClipItem item, QList<ClipPayload> payloads) override;
+    QCoro::Task<QList<ClipPayload>> payloads(QUuid itemID) override;
+    QCoro::Task<QByteArray> data(ClipPayload payload) override;
+    QCoro::Task<std::optional<QUrl>> fileURL(ClipPayload payload) override;
+    QCoro::Task<void> setPinned(bool pinned, QUuid itemID) override;
+    QCoro::Task<void> setPinnedAt(std::optional<Timestamp> date, QUuid itemID) override;
+    QCoro::Task<void> deleteItem(QUuid itemID) override;
+    QCoro::Task<void> clear(bool includingPinned) override;
+    QCoro::Task<void> trim(std::int64_t limit) override;
+
+    /// Item rows, also those that `items()` leaves out.
+    QCoro::Task<std::int64_t> count();
+    /// Removes every entry of the blob folder that no payload row references, except the files
+    /// of insertions still in progress; returns how many it found, failed removals included.
+    QCoro::Task<std::int64_t> collectGarbage();
+
+    const QString& directory() const { return blobs.root(); }
+
+private:
+    struct Materialized {
+        QList<PayloadRecord> rows;
+        QStringList written; // relative paths of the blob files this insertion wrote
+    };
+
+    // Executor steps: the members below them are touched only there.
+    Materialized materialize(const QList<ClipPayload>& payloads);
+    void finishInsertion(const QStringList& written, const QSet<QString>& obsolete);
+    void deleteFiles(const QStringList& relativePaths) const;
+    QCoro::Task<void> deleteFilesOnExecutor(QStringList relativePaths);
+
+    std::int64_t inlineByteLimit;
+    BlobStore blobs;
+    std::unique_ptr<DatabasePool> pool;
+    QHash<QString, int> blobsInFlight; // written, rows not yet committed or given up
+    int sweepsRunning = 0;
+    QSet<QString> writtenDuringSweep;
+    WorkQueue executor; // last, so it finishes its queued steps before the rest goes
+};
+
+} // namespace brindlo
