@@ -13,7 +13,31 @@ brindlo_test(X11PasteboardTests X11 TIMEOUT 120
         BrindloPlatformX11
         BrindloGuiTestMain)
 
-foreach(test X11PasteboardTests)
+
+# Mapping, published data and desktop entries need no display.
+brindlo_test(X11MimeMappingTests
+    SOURCES
+        X11MimeMappingTests.cpp
+    DEPENDS
+        BrindloPlatformX11
+        BrindloCoreTestMain)
+
+brindlo_test(DesktopEntryTests
+    SOURCES
+        DesktopEntryTests.cpp
+    DEPENDS
+        BrindloPlatformX11
+        BrindloCoreTestMain)
+
+brindlo_test(X11WorkspaceTests X11 TIMEOUT 120
+    SOURCES
+        X11WorkspaceTests.cpp
+        CaptureX11Support.cpp
+    DEPENDS
+        BrindloPlatformX11
+        BrindloGuiTestMain)
+
+foreach(test X11PasteboardTests X11WorkspaceTests)
     add_dependencies(${test} CapturePeer)
     target_compile_definitions(${test} PRIVATE BRINDLO_CAPTURE_PEER="$<TARGET_FILE:CapturePeer>")
 endforeach()

@@ -1,0 +1,103 @@
+// Desktop entries and their index, without a display.
+#include "BrindloPlatformX11/DesktopEntryIndex.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace brindlo {
+namespace {
+
+TEST(DesktopEntryTests, ReadsNamesAndTheWindowClassOfTheMainGroup) {
+    const std::optional<DesktopEntry> entry = DesktopEntry::parse("# comment\n"
+                                                                  "[Desktop Entry]\n"
+                                                                  "Type=Application\n"
+                                                                  "Name = Text\\sEditor\n"
+                                                                  "Name[de]=Texteditor\n"
+                                                                  "Name[sr@latin]=Uređivač\n"
+                                                                  "Name[pt_BR]=Editor de texto\n"
+                                                                  "StartupWMClass=Gedit\n"
+                                                                  "[Desktop Action new]\n"
+                                                                  "Name=New Window\n"
+                                                                  "StartupWMClass=Other\n");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, QStringLiteral("Text Editor"));
+    EXPECT_EQ(entry->startupWMClass, QStringLiteral("Gedit"));
+    EXPECT_FALSE(entry->hidden);
+    EXPECT_EQ(entry->localizedName(QStringLiteral("de_DE")), QStringLiteral("Texteditor"));
+    EXPECT_EQ(entry->localizedName(QStringLiteral("de_AT.UTF-8")), QStringLiteral("Texteditor"));
+    EXPECT_EQ(entry->localizedName(QStringLiteral("pt_BR")), QStringLiteral("Editor de texto"));
+    EXPECT_EQ(entry->localizedName(QStringLiteral("pt_PT")), QStringLiteral("Text Editor"));
+    EXPECT_EQ(entry->localizedName(QStringLiteral("sr_RS@latin")), QString::fromUtf8("Uređivač"));
+    EXPECT_EQ(entry->localizedName(QStringLiteral("C")), QStringLiteral("Text Editor"));
+
+    EXPECT_FALSE(DesktopEntry::parse("[Desktop Entry]\nExec=x\n"));
+    EXPECT_FALSE(DesktopEntry::parse("[Other]\nName=x\n"));
+    EXPECT_FALSE(DesktopEntry::parse(QByteArray("\0\xff[", 3)));
+    const std::optional<DesktopEntry> hidden =
+        DesktopEntry::parse("[Desktop Entry]\nHidden=true\n");
+    ASSERT_TRUE(hidden);
+    EXPECT_TRUE(hidden->hidden);
+}
+
+class DesktopEntryIndexTests : public testing::Test {
+protected:
+    void write(const QString& folder, const QString& relativePath, const QByteArray& contents) {
+        const QString path = root.filePath(folder + QLatin1Char('/') + relativePath);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    QString folder(const QString& name) const { return root.filePath(name); }
+
+    QTemporaryDir root;
+};
+
+TEST_F(DesktopEntryIndexTests, IndexesByDesktopFileIDAndWindowClassEarlierFoldersFirst) {
+    write("home", "org.example.Editor.desktop",
+          "[Desktop Entry]\nName=My Editor\nStartupWMClass=Editor\n");
+    write("system", "org.example.Editor.desktop",
+          "[Desktop Entry]\nName=System Editor\nStartupWMClass=Editor\n");
+    write("system", "kde/konsole.desktop",
+          "[Desktop Entry]\nName=Konsole\nStartupWMClass=konsole\n");
+    write("system", "old.desktop", "[Desktop Entry]\nName=Old\n");
+    write("home", "old.desktop", "[Desktop Entry]\nHidden=true\n");
+    write("system", "notes.txt", "[Desktop Entry]\nName=Not an entry\n");
+    write("system", "broken.desktop", "garbage");
+
+    const DesktopEntryIndex index =
+        DesktopEntryIndex::build({folder("home"), folder("system"), folder("missing")});
+    ASSERT_NE(index.entry(QStringLiteral("org.example.Editor")), nullptr);
+    EXPECT_EQ(index.entry(QStringLiteral("org.example.Editor"))->name, QStringLiteral("My Editor"));
+    EXPECT_EQ(index.idForWindowClass(QStringLiteral("Editor")),
+              QStringLiteral("org.example.Editor"));
+    ASSERT_NE(index.entry(QStringLiteral("kde-konsole")), nullptr);
+    EXPECT_EQ(index.idForWindowClass(QStringLiteral("konsole")), QStringLiteral("kde-konsole"));
+    // A hidden entry hides the same id further on.
+    EXPECT_EQ(index.entry(QStringLiteral("old")), nullptr);
+    EXPECT_EQ(index.entry(QStringLiteral("notes")), nullptr);
+    EXPECT_EQ(index.entry(QStringLiteral("broken")), nullptr);
+    EXPECT_EQ(index.idForWindowClass(QStringLiteral("editor")), std::nullopt);
+}
+
+TEST_F(DesktopEntryIndexTests, NamesFilesByTheirPathBelowTheFolder) {
+    EXPECT_EQ(
+        DesktopEntryIndex::desktopFileID(QStringLiteral("/usr/share/applications"),
+                                         QStringLiteral("/usr/share/applications/a/b.desktop")),
+        QStringLiteral("a-b"));
+    EXPECT_EQ(DesktopEntryIndex::desktopFileID(QStringLiteral("/usr/share/applications/"),
+                                               QStringLiteral("/usr/share/applications/x.desktop")),
+              QStringLiteral("x"));
+    EXPECT_EQ(DesktopEntryIndex::desktopFileID(QStringLiteral("/usr/share/applications"),
+                                               QStringLiteral("/usr/share/other/x.desktop")),
+              std::nullopt);
+    EXPECT_EQ(DesktopEntryIndex::desktopFileID(QStringLiteral("/usr/share/applications"),
+                                               QStringLiteral("/usr/share/applications/x.txt")),
+              std::nullopt);
+}
+
+} // namespace
+} // namespace brindlo
