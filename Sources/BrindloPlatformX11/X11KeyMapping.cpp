@@ -63,7 +63,7 @@ const QHash<std::uint16_t, xcb_keysym_t>& table() {
         {44, XK_slash},
         {47, XK_period},
         {50, XK_grave},
-        // Special keys; Delete is the key left of it, forward Delete the one that deletes ahead.
+        // Special keys; Delete erases backwards (BackSpace), forward Delete is X's Delete.
         {36, XK_Return},
         {48, XK_Tab},
         {49, XK_space},
