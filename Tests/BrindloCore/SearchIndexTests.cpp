@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 
 using namespace brindlo;
 
@@ -177,6 +178,25 @@ TEST(SearchIndexTests, LongSearchTextsAreSearchedToTheEnd) {
     EXPECT_EQ(titlesOf(index.search(u8("\U0001F600"), SearchMode::substring)),
               (QList<QString>{"3"}));
     EXPECT_EQ(titlesOf(index.search("e", SearchMode::substring)), (QList<QString>{"1", "2"}));
+}
+
+// Two letters give partial matches at every offset, across the blocks the text scan works in.
+TEST(SearchIndexTests, SearchTextContainmentFindsEveryOffset) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 5000; ++round) {
+        QString text;
+        for (unsigned i = random() % 41; i > 0; --i) {
+            text += random() % 3 == 0 ? 'b' : 'a';
+        }
+        QString needle;
+        for (unsigned i = 1 + random() % 6; i > 0; --i) {
+            needle += random() % 3 == 0 ? 'b' : 'a';
+        }
+        const bool found =
+            !SearchIndex({makeItem("-", text)}).search(needle, SearchMode::fuzzy).isEmpty();
+        ASSERT_EQ(found, text.contains(needle))
+            << text.toStdString() << " / " << needle.toStdString();
+    }
 }
 
 TEST(SearchIndexTests, CountsAndListsItsItems) {
