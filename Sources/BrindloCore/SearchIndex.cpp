@@ -130,13 +130,20 @@ struct Kept {
 } // namespace
 
 SearchIndex::SearchIndex(const QList<ClipItem>& items) : items(items) {
-    titleStarts.reserve(std::size_t(items.size()) + 1);
+    std::size_t titleUnits = 0;
     for (const ClipItem& item : items) {
-        appendEntry(item);
+        titleUnits += std::size_t(item.title.size());
+    }
+    foldedScalars.reserve(titleUnits);
+    scalarFlags.reserve(titleUnits);
+    titleStarts.reserve(std::size_t(items.size()) + 1);
+    std::vector<char32_t> unfolded;
+    for (const ClipItem& item : items) {
+        appendEntry(item, unfolded);
     }
 }
 
-void SearchIndex::appendEntry(const ClipItem& item) {
+void SearchIndex::appendEntry(const ClipItem& item, std::vector<char32_t>& unfolded) {
     const std::size_t start = foldedScalars.size();
     appendScalars(brindloFolded(item.title), foldedScalars);
     const std::size_t n = foldedScalars.size() - start;
@@ -155,7 +162,6 @@ void SearchIndex::appendEntry(const ClipItem& item) {
 
     // Humps need positions that line up with the unfolded title, so only when folding kept
     // the scalar count.
-    thread_local std::vector<char32_t> unfolded;
     unfolded.clear();
     appendScalars(item.title, unfolded);
     if (unfolded.size() != n) {

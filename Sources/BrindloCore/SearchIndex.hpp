@@ -33,7 +33,7 @@ private:
     static constexpr std::uint8_t wordStart = 1;
     static constexpr std::uint8_t camelHump = 2;
 
-    void appendEntry(const ClipItem& item);
+    void appendEntry(const ClipItem& item, std::vector<char32_t>& unfolded);
     Title title(qsizetype index) const;
 
     static bool substringMatch(std::span<const char32_t> needle, Title title, std::int64_t& score,
