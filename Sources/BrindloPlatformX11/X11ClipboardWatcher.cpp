@@ -176,39 +176,36 @@ X11ClipboardWatcher::Data X11ClipboardWatcher::convert(xcb_atom_t target,
     }
 
     // Reading with delete=1 removes the property, which also asks an incremental owner for its
-    // first piece.
-    const auto take = [this, property]() -> std::optional<Data> {
-        const XcbReply<xcb_get_property_reply_t> reply(
+    // next piece.
+    const auto take = [this, property]() {
+        XcbReply<xcb_get_property_reply_t> reply(
             xcb_get_property_reply(connection,
                                    xcb_get_property(connection, 1, window, property, XCB_ATOM_ANY,
                                                     0, std::uint32_t(maxTransferBytes / 4)),
                                    nullptr));
-        if (!reply) {
-            return std::nullopt;
+        if (reply && (xcb_get_property_value_length(reply.get()) < 0 || reply->bytes_after > 0)) {
+            reply.reset();
         }
-        const int length = xcb_get_property_value_length(reply.get());
-        if (length < 0 || reply->bytes_after > 0) {
-            return std::nullopt;
-        }
-        return Data{
-            Outcome::answered,
-            QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length),
-            reply->type};
+        return reply;
     };
-    std::optional<Data> first = take();
+    const auto value = [](const xcb_get_property_reply_t* reply) {
+        return QByteArrayView(static_cast<const char*>(xcb_get_property_value(reply)),
+                              xcb_get_property_value_length(reply));
+    };
+    const XcbReply<xcb_get_property_reply_t> first = take();
     if (!first) {
         return finish(Outcome::refused);
     }
     if (first->type != incrAtom) {
-        return finish(Outcome::answered, std::move(first->bytes), first->type);
+        return finish(Outcome::answered, value(first.get()).toByteArray(), first->type);
     }
 
     // An incremental answer: each piece replaces the property; an empty one ends it. The INCR
     // value is a lower bound of the size: room for it at once spares copies while growing.
     QByteArray bytes;
-    if (first->bytes.size() >= 4) {
+    if (const QByteArrayView announcement = value(first.get()); announcement.size() >= 4) {
         std::uint32_t announced = 0;
-        std::memcpy(&announced, first->bytes.constData(), sizeof announced);
+        std::memcpy(&announced, announcement.data(), sizeof announced);
         bytes.reserve(std::min<qsizetype>(announced, maxTransferBytes));
     }
     xcb_atom_t type = XCB_ATOM_NONE;
@@ -218,18 +215,19 @@ X11ClipboardWatcher::Data X11ClipboardWatcher::convert(xcb_atom_t target,
         if (outcome != Outcome::answered) {
             return finish(outcome);
         }
-        std::optional<Data> piece = take();
+        const XcbReply<xcb_get_property_reply_t> piece = take();
         if (!piece) {
             return finish(Outcome::refused);
         }
-        if (piece->bytes.isEmpty()) {
+        const QByteArrayView pieceBytes = value(piece.get());
+        if (pieceBytes.isEmpty()) {
             return finish(Outcome::answered, std::move(bytes), type);
         }
-        if (bytes.size() + piece->bytes.size() > maxTransferBytes) {
+        if (bytes.size() + pieceBytes.size() > maxTransferBytes) {
             return finish(Outcome::refused);
         }
         type = piece->type;
-        bytes += piece->bytes;
+        bytes.append(pieceBytes);
     }
 }
 

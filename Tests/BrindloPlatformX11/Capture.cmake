@@ -41,3 +41,19 @@ foreach(test X11PasteboardTests X11WorkspaceTests)
     add_dependencies(${test} CapturePeer)
     target_compile_definitions(${test} PRIVATE BRINDLO_CAPTURE_PEER="$<TARGET_FILE:CapturePeer>")
 endforeach()
+
+# The whole road of a copy, once the capture and store modules are there.
+if(TARGET BrindloClipboard AND TARGET BrindloStore)
+    brindlo_test(X11CaptureTests X11 TIMEOUT 120
+        SOURCES
+            X11CaptureTests.cpp
+            CaptureX11Support.cpp
+        DEPENDS
+            BrindloClipboard
+            BrindloStore
+            BrindloPlatformX11
+            BrindloGuiTestMain)
+    add_dependencies(X11CaptureTests CapturePeer)
+    target_compile_definitions(X11CaptureTests PRIVATE
+        BRINDLO_CAPTURE_PEER="$<TARGET_FILE:CapturePeer>")
+endif()

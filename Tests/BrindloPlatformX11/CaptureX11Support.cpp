@@ -59,6 +59,16 @@ void xclipCopy(const QByteArray& bytes, const QString& target) {
     process.waitForFinished();
 }
 
+void xclipCopyFile(const QString& path, const QString& target) {
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(QStringLiteral("xclip"),
+                  {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                   target, QStringLiteral("-i"), path});
+    process.waitForFinished();
+}
+
 QByteArray xclipPaste(const QString& target) {
     return run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                          QStringLiteral("-o"), QStringLiteral("-t"), target})

@@ -31,6 +31,8 @@ ProcessResult run(const QString& program, const QStringList& arguments,
 /// Copies bytes to CLIPBOARD with xclip under one target (xclip's own choice when empty);
 /// xclip stays behind as the owner.
 void xclipCopy(const QByteArray& bytes, const QString& target = {});
+/// Copies a file's bytes the same way.
+void xclipCopyFile(const QString& path, const QString& target);
 /// What `xclip -o -t target` prints for CLIPBOARD.
 QByteArray xclipPaste(const QString& target);
 

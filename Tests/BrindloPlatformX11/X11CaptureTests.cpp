@@ -1,0 +1,260 @@
+// The road of a copy on X11: real clipboard owners, the X11 pasteboard and workspace, the
+// capture engine and the SQLite history.
+#include "BrindloClipboard/CaptureEngine.hpp"
+#include "BrindloClipboard/PasteboardWriter.hpp"
+#include "BrindloClipboard/SystemPasteboardReader.hpp"
+#include "BrindloPlatformX11/CaptureX11Support.hpp"
+#include "BrindloPlatformX11/X11Pasteboard.hpp"
+#include "BrindloPlatformX11/X11Workspace.hpp"
+#include "BrindloStore/SQLiteClipboardStore.hpp"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <iostream>
+
+namespace brindlo {
+namespace {
+
+using Event = CaptureEngine::Event;
+using Kind = PrivacyFilter::Decision::Kind;
+using test::Peer;
+using test::waitUntil;
+using test::xclipCopy;
+using test::xclipPaste;
+
+const QString utf8Text = QStringLiteral("public.utf8-plain-text");
+const QString html = QStringLiteral("public.html");
+const QString png = QStringLiteral("public.png");
+const QString fileURL = QStringLiteral("public.file-url");
+
+QByteArray pngBytes(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::magenta);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+class X11CaptureTests : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        store = std::make_shared<SQLiteClipboardStore>(folder.path(), ClipPayload::inlineByteLimit);
+        pasteboard = std::make_shared<X11Pasteboard>();
+        reader =
+            std::make_shared<SystemPasteboardReader>(pasteboard, std::make_shared<X11Workspace>());
+        engine = std::make_unique<CaptureEngine>(reader, store, Preferences{});
+        engine->setOnEvent([this](const Event& event) { events.push_back(event); });
+        // What earlier tests left on the clipboard is not this test's business.
+        engine->start(false);
+    }
+
+    void TearDown() override { engine->stop(); }
+
+    bool waitForEvents(std::size_t count,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
+        return waitUntil([&] { return events.size() >= count; }, timeout);
+    }
+
+    QList<ClipPayload> payloadsOf(const ClipItem& item) {
+        return QCoro::waitFor(store->payloads(item.id));
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<SQLiteClipboardStore> store;
+    std::shared_ptr<X11Pasteboard> pasteboard;
+    std::shared_ptr<SystemPasteboardReader> reader;
+    std::unique_ptr<CaptureEngine> engine;
+    std::vector<Event> events;
+};
+
+TEST_F(X11CaptureTests, RecordsTextCopiedWithXclipAndMergesTheSameCopy) {
+    xclipCopy("Hello from  xclip\n");
+    // One poll interval and a little more.
+    ASSERT_TRUE(waitForEvents(1, std::chrono::milliseconds(1000)));
+    ASSERT_TRUE(events.at(0).as<Event::Captured>());
+    const ClipItem first = events.at(0).as<Event::Captured>()->item;
+    EXPECT_EQ(first.kind, ClipKind::text);
+    EXPECT_EQ(first.title, QStringLiteral("Hello from xclip"));
+    const QList<ClipPayload> payloads = payloadsOf(first);
+    ASSERT_EQ(payloads.size(), 1);
+    EXPECT_EQ(payloads.at(0).uti, utf8Text);
+    EXPECT_EQ(QCoro::waitFor(store->data(payloads.at(0))), QByteArray("Hello from  xclip\n"));
+
+    xclipCopy("Hello from  xclip\n");
+    ASSERT_TRUE(waitForEvents(2, std::chrono::milliseconds(1000)));
+    const auto* deduplicated = events.at(1).as<Event::Deduplicated>();
+    ASSERT_TRUE(deduplicated);
+    EXPECT_EQ(deduplicated->item.id, first.id);
+    EXPECT_EQ(QCoro::waitFor(store->count()), 1);
+}
+
+TEST_F(X11CaptureTests, RejectsAConcealedCopyWithoutAskingItsOwnerForData) {
+    const QString log = test::writeTemporaryFile(QStringLiteral("concealed.log"), {});
+    const Peer peer(
+        {QStringLiteral("own"), QStringLiteral("--log"), log, QStringLiteral("text/plain=hunter2"),
+         QStringLiteral("text/html=<b>hunter2</b>"),
+         QStringLiteral("x-kde-passwordManagerHint=secret"),
+         QStringLiteral("image/png=@") +
+             test::writeTemporaryFile(QStringLiteral("concealed.png"), pngBytes(2, 2))});
+    ASSERT_TRUE(peer.isReady());
+    ASSERT_TRUE(waitForEvents(1));
+    const auto* rejected = events.at(0).as<Event::Rejected>();
+    ASSERT_TRUE(rejected);
+    EXPECT_EQ(rejected->decision, PrivacyFilter::Decision::denyConcealedMarker(
+                                      QStringLiteral("org.nspasteboard.ConcealedType")));
+
+    waitUntil([] { return false; }, std::chrono::milliseconds(800)); // two more poll ticks
+    EXPECT_EQ(events.size(), 1u);
+    const QStringList requests = test::readLines(log);
+    EXPECT_FALSE(requests.isEmpty()); // it was asked for its targets
+    for (const QString& request : requests) {
+        EXPECT_EQ(request, QStringLiteral("targets"));
+    }
+    EXPECT_EQ(QCoro::waitFor(store->count()), 0);
+}
+
+TEST_F(X11CaptureTests, RecordsAnImageWithItsPixelSize) {
+    const QByteArray image = pngBytes(37, 21);
+    xclipCopy(image, QStringLiteral("image/png"));
+    ASSERT_TRUE(waitForEvents(1));
+    const auto* captured = events.at(0).as<Event::Captured>();
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(captured->item.kind, ClipKind::image);
+    EXPECT_EQ(captured->item.title, QString::fromUtf8("PNG image \u2014 37 \u00d7 21"));
+    const QList<ClipPayload> payloads = payloadsOf(captured->item);
+    ASSERT_EQ(payloads.size(), 1);
+    EXPECT_EQ(payloads.at(0).uti, png);
+    EXPECT_EQ(QCoro::waitFor(store->data(payloads.at(0))), image);
+}
+
+TEST_F(X11CaptureTests, RecordsCopiedFilesAsAFileList) {
+    xclipCopy("file:///tmp/a%20b.txt\r\nfile:///tmp/c.txt\r\n", QStringLiteral("text/uri-list"));
+    ASSERT_TRUE(waitForEvents(1));
+    const auto* captured = events.at(0).as<Event::Captured>();
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(captured->item.kind, ClipKind::fileURLs);
+    EXPECT_EQ(captured->item.title, QStringLiteral("a b.txt + 1 more"));
+    const QList<ClipPayload> payloads = payloadsOf(captured->item);
+    ASSERT_EQ(payloads.size(), 1);
+    EXPECT_EQ(payloads.at(0).uti, fileURL);
+    EXPECT_EQ(QCoro::waitFor(store->data(payloads.at(0))),
+              QByteArray("file:///tmp/a%20b.txt\nfile:///tmp/c.txt"));
+}
+
+TEST_F(X11CaptureTests, RejectsACopyAboveTheSizeLimit) {
+    // Written in pieces, so that this process never holds the copy itself.
+    const QString path = test::writeTemporaryFile(QStringLiteral("large.png"), {});
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray piece(1000 * 1000, 'x');
+        for (int i = 0; i < 40; ++i) {
+            file.write(piece);
+        }
+    }
+    test::xclipCopyFile(path, QStringLiteral("image/png"));
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    ASSERT_TRUE(waitForEvents(1, std::chrono::seconds(10)));
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    std::cout << "40 MB copy: peak resident size grew by "
+              << (after.ru_maxrss - before.ru_maxrss) / 1024
+              << " MiB while it was read and refused\n";
+    const auto* rejected = events.at(0).as<Event::Rejected>();
+    ASSERT_TRUE(rejected);
+    EXPECT_EQ(rejected->decision,
+              PrivacyFilter::Decision::denyTooLarge(40 * 1000 * 1000, 33554432));
+}
+
+TEST_F(X11CaptureTests, ASilentOwnerHoldsTheMainThreadOncePerChange) {
+    // A steady timer shows how long the main thread was held.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    QList<qint64> stalls;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (now - last > 1000) {
+            stalls.append(now - last);
+        }
+        last = now;
+    });
+    heartbeat.start(20);
+
+    {
+        const Peer peer({QStringLiteral("own"), QStringLiteral("--silent"),
+                         QStringLiteral("text/plain=a"), QStringLiteral("text/html=<b>a</b>"),
+                         QStringLiteral("text/uri-list=file:///tmp/a")});
+        ASSERT_TRUE(peer.isReady());
+        // The first read and the monitor's two retries at 0.35 s, with room to spare.
+        waitUntil([] { return false; }, std::chrono::seconds(7));
+    }
+    heartbeat.stop();
+    for (const qint64 stall : stalls) {
+        std::cout << "silent owner held the main thread for " << stall << " ms\n";
+    }
+    ASSERT_EQ(stalls.size(), 1);
+    EXPECT_LT(stalls.at(0), 5600);
+    // A change that never showed its types is dropped without a report.
+    EXPECT_TRUE(events.empty());
+
+    xclipCopy("after the silent one");
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_TRUE(events.back().as<Event::Captured>());
+}
+
+TEST_F(X11CaptureTests, WhatTheWriterWritesReadsBackInEveryClient) {
+    engine->stop();
+    const PasteboardWriter writer(pasteboard);
+    const QByteArray image = pngBytes(5, 4);
+    const std::int64_t before = pasteboard->changeCount();
+    const std::int64_t after = writer.write(
+        {{utf8Text, "Sch\xc3\xb6n"}, {html, "<i>Sch\xc3\xb6n</i>"}, {png, image}}, ClipKind::text);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, pasteboard->changeCount());
+    EXPECT_EQ(xclipPaste(QStringLiteral("UTF8_STRING")), QByteArray("Sch\xc3\xb6n"));
+    EXPECT_EQ(xclipPaste(QStringLiteral("text/plain")), QByteArray("Sch\xc3\xb6n"));
+    EXPECT_EQ(xclipPaste(QStringLiteral("text/html")), QByteArray("<i>Sch\xc3\xb6n</i>"));
+    EXPECT_EQ(xclipPaste(QStringLiteral("image/png")), image);
+
+    writer.write({{fileURL, "file:///tmp/a%20b.txt\n\nfile:///tmp/c.txt"}}, ClipKind::fileURLs);
+    EXPECT_EQ(xclipPaste(QStringLiteral("text/uri-list")),
+              QByteArray("file:///tmp/a%20b.txt\r\nfile:///tmp/c.txt\r\n"));
+    EXPECT_EQ(xclipPaste(QStringLiteral("x-special/gnome-copied-files")),
+              QByteArray("copy\nfile:///tmp/a%20b.txt\nfile:///tmp/c.txt"));
+}
+
+TEST_F(X11CaptureTests, AWriteBackOfAStoredItemMergesIntoIt) {
+    xclipCopy("round trip");
+    ASSERT_TRUE(waitForEvents(1));
+    ASSERT_TRUE(events.at(0).as<Event::Captured>());
+    const ClipItem item = events.at(0).as<Event::Captured>()->item;
+    QList<PasteboardWriter::Representation> representations;
+    for (const ClipPayload& payload : payloadsOf(item)) {
+        representations.append({payload.uti, QCoro::waitFor(store->data(payload))});
+    }
+    PasteboardWriter(pasteboard).write(representations, item.kind);
+    ASSERT_TRUE(waitForEvents(2));
+    const auto* merged = events.at(1).as<Event::Deduplicated>();
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->item.id, item.id);
+    EXPECT_EQ(QCoro::waitFor(store->count()), 1);
+}
+
+} // namespace
+} // namespace brindlo
