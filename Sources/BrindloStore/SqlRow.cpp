@@ -3,13 +3,27 @@
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <cstring>
+
 namespace brindlo {
 
 SqlRow::SqlRow(const SQLite::Statement& statement) : statement(statement) {}
 
 SQLite::Column SqlRow::column(const char* name) const {
+    for (const auto& [known, index] : indexes) {
+        if (known == name) {
+            return statement.getColumn(index);
+        }
+    }
+    for (const auto& [known, index] : indexes) {
+        if (std::strcmp(known, name) == 0) {
+            return statement.getColumn(index);
+        }
+    }
     // getColumnIndex throws for a name the query does not select.
-    return statement.getColumn(statement.getColumnIndex(name));
+    const int index = statement.getColumnIndex(name);
+    indexes.emplace_back(name, index);
+    return statement.getColumn(index);
 }
 
 bool SqlRow::isNull(const char* name) const {

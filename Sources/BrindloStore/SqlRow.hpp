@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace SQLite {
 class Column;
@@ -33,6 +35,8 @@ private:
     SQLite::Column column(const char* name) const;
 
     const SQLite::Statement& statement;
+    // Names are looked up once per statement; callers pass the same literals row after row.
+    mutable std::vector<std::pair<const char*, int>> indexes;
 };
 
 } // namespace brindlo

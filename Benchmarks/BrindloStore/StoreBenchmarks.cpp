@@ -1,0 +1,187 @@
+// The store as the application drives it: every operation started and awaited on the main thread
+// through the interface. Wall-clock time, since the work happens on the store's own threads.
+#include "BrindloStore/SQLiteClipboardStore.hpp"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+using namespace brindlo;
+
+namespace {
+
+constexpr int repetitions = 10;
+
+// Awaits on the main thread; these operations do not throw here.
+template <typename T>
+T await(QCoro::Task<T>&& task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+QString hashFor(int n) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray::number(n), QCryptographicHash::Sha256).toHex());
+}
+
+ClipItem textItem(int n, double time) {
+    const QString title =
+        QString("Copied text number %1, long enough to look like a sentence someone copied").arg(n);
+    return {QUuid::createUuid(),
+            hashFor(n),
+            ClipKind::text,
+            {time},
+            {time},
+            false,
+            std::nullopt,
+            title,
+            title.toLower(),
+            QString("org.example.Editor"),
+            QString("Editor"),
+            title.size()};
+}
+
+QList<ClipPayload> textPayloads(const ClipItem& item) {
+    const QByteArray text = item.title.toUtf8();
+    return {
+        {QUuid::createUuid(), item.id, "public.utf8-plain-text", PayloadStorage::inlineBytes(text)},
+        {QUuid::createUuid(), item.id, "public.html",
+         PayloadStorage::inlineBytes("<p>" + text + "</p>")}};
+}
+
+QByteArray noise(qsizetype size) {
+    std::mt19937 random(42);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(random());
+    return bytes;
+}
+
+class Folder {
+public:
+    Folder() : directory(temporary.filePath("Brindlo")) {}
+    QTemporaryDir temporary;
+    QString directory;
+};
+
+// A store holding `count` text items, the last `blobCount` of them with an image in a blob file.
+void fill(SQLiteClipboardStore& store, int count, int blobCount = 0) {
+    const QByteArray image = noise(300 * 1024);
+    for (int n = 0; n < count; ++n) {
+        ClipItem item = textItem(n, 1000 + n);
+        QList<ClipPayload> payloads = textPayloads(item);
+        if (n >= count - blobCount) {
+            item.kind = ClipKind::image;
+            payloads.append(
+                {QUuid::createUuid(), item.id, "public.png", PayloadStorage::inlineBytes(image)});
+        }
+        await(store.insert(item, payloads));
+    }
+}
+
+void BM_InsertNewTextAndTrimTo200(benchmark::State& state) {
+    Folder folder;
+    SQLiteClipboardStore store(folder.directory, ClipPayload::inlineByteLimit);
+    fill(store, 200);
+    ClipboardStoring& history = store;
+    int n = 1000000;
+    for (auto _ : state) {
+        const ClipItem item = textItem(n, 5000 + n);
+        ++n;
+        QCoro::waitFor([&]() -> QCoro::Task<void> {
+            co_await history.insert(item, textPayloads(item));
+            co_await history.trim(200);
+        }());
+    }
+}
+BENCHMARK(BM_InsertNewTextAndTrimTo200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(repetitions);
+
+void BM_InsertDuplicate(benchmark::State& state) {
+    Folder folder;
+    SQLiteClipboardStore store(folder.directory, ClipPayload::inlineByteLimit);
+    fill(store, 200);
+    ClipboardStoring& history = store;
+    int n = 0;
+    for (auto _ : state) {
+        const ClipItem copy = textItem(n % 200, 9000 + n);
+        ++n;
+        benchmark::DoNotOptimize(await(history.insert(copy, textPayloads(copy))));
+    }
+}
+BENCHMARK(BM_InsertDuplicate)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(repetitions);
+
+void BM_Items999(benchmark::State& state) {
+    Folder folder;
+    SQLiteClipboardStore store(folder.directory, ClipPayload::inlineByteLimit);
+    fill(store, 999);
+    ClipboardStoring& history = store;
+    for (auto _ : state) {
+        const QList<ClipItem> items = await(history.items());
+        if (items.size() != 999)
+            state.SkipWithError("wrong item count");
+    }
+}
+BENCHMARK(BM_Items999)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(repetitions);
+
+void BM_OpenExisting999With20Blobs(benchmark::State& state) {
+    Folder folder;
+    {
+        SQLiteClipboardStore store(folder.directory, ClipPayload::inlineByteLimit);
+        fill(store, 999, 20);
+    }
+    for (auto _ : state) {
+        auto store =
+            std::make_unique<SQLiteClipboardStore>(folder.directory, ClipPayload::inlineByteLimit);
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenExisting999With20Blobs)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(repetitions);
+
+void BM_InsertImage5MiB(benchmark::State& state) {
+    Folder folder;
+    SQLiteClipboardStore store(folder.directory, ClipPayload::inlineByteLimit);
+    fill(store, 200);
+    ClipboardStoring& history = store;
+    const QByteArray image = noise(5 * 1024 * 1024);
+    int n = 2000000;
+    for (auto _ : state) {
+        ClipItem item = textItem(n, n);
+        ++n;
+        item.kind = ClipKind::image;
+        const QList<ClipPayload> payloads{
+            {QUuid::createUuid(), item.id, "public.png", PayloadStorage::inlineBytes(image)}};
+        await(history.insert(item, payloads));
+        state.PauseTiming();
+        await(history.deleteItem(item.id)); // keeps the folder from growing by 5 MiB a turn
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_InsertImage5MiB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(repetitions);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
