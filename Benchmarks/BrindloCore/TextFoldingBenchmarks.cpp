@@ -29,4 +29,25 @@ BENCHMARK_CAPTURE(BM_Fold, diacritics, true)
     ->Repetitions(10)
     ->ReportAggregatesOnly();
 
+// Text without ASCII goes through ICU whole.
+void BM_FoldJapanese(benchmark::State& state) {
+    const QString sentence = QString::fromUtf8(
+        "\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8\u3001\u30ab\u30bf\u30ab\u30ca\u3068"
+        "\uff76\uff80\uff76\uff85\u3002");
+    QString text;
+    while (text.size() < state.range(0)) {
+        text += sentence;
+    }
+    text.truncate(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(brindloFolded(text));
+    }
+    state.SetBytesProcessed(state.iterations() * text.size() * qsizetype(sizeof(QChar)));
+}
+BENCHMARK(BM_FoldJapanese)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly();
+
 } // namespace

@@ -3,12 +3,11 @@
 #include "BrindloCore/SearchIndex.hpp"
 #include "BrindloCore/TextFolding.hpp"
 
-#include <QSet>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 using namespace brindlo;
 
@@ -82,12 +81,13 @@ void checkResults(const SearchIndex& index, const QList<SearchResult>& results,
     }
 }
 
-QSet<QUuid> idsOf(const QList<SearchResult>& results) {
-    QSet<QUuid> ids;
+// Items are numbered through the first field of their id.
+std::vector<bool> keptItems(const QList<SearchResult>& results, qsizetype count) {
+    std::vector<bool> kept(std::size_t(count), false);
     for (const SearchResult& result : results) {
-        ids.insert(result.item.id);
+        kept[result.item.id.data1] = true;
     }
-    return ids;
+    return kept;
 }
 
 } // namespace
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QList<ClipItem> items;
     for (qsizetype i = 1; i < pieces.size(); i += 2) {
         ClipItem item;
-        item.id = QUuid::fromRfc4122(QByteArray(16, char(items.size())));
+        item.id = QUuid(uint(items.size()), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
         item.title = pieces[i].toString();
         item.searchText =
             i + 1 < pieces.size() ? brindloFolded(pieces[i + 1].toString()) : QString();
@@ -120,6 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkResults(index, substring, query);
     checkResults(index, fuzzy, query);
     // Fuzzy mode keeps everything substring mode keeps, and more.
-    require(idsOf(fuzzy).contains(idsOf(substring)));
+    const std::vector<bool> keptByFuzzy = keptItems(fuzzy, items.size());
+    const std::vector<bool> keptBySubstring = keptItems(substring, items.size());
+    for (std::size_t i = 0; i < keptByFuzzy.size(); ++i) {
+        require(keptByFuzzy[i] || !keptBySubstring[i]);
+    }
     return 0;
 }
