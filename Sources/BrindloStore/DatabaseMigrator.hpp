@@ -31,8 +31,6 @@ public:
     /// Throws std::invalid_argument for an identifier registered already.
     void registerMigration(const QString& identifier, ForeignKeyChecks checks, Migration migration);
 
-    QStringList identifiers() const;
-
     /// Runs the missing migrations on the pool's writer; throws the first failure, after which
     /// the failed migration has left nothing behind.
     void migrate(DatabasePool& pool) const;
@@ -47,6 +45,7 @@ private:
         Migration migration;
     };
 
+    QStringList identifiers() const;
     void apply(SQLite::Database& database, const Registered& registered) const;
 
     QList<Registered> migrations;

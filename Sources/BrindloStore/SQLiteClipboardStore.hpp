@@ -22,7 +22,8 @@ namespace brindlo {
 /// Behaves as an actor: its synchronous steps (blob writes, reads and deletions, the sweep) run
 /// one at a time on its own executor thread; each operation awaits at most one read or one write
 /// of the connection pool, and operations may interleave while they wait for it. Callers await
-/// from a thread with a running event loop and resume there.
+/// from a thread with a running event loop, resume there, and let every operation finish before
+/// the store goes away.
 class SQLiteClipboardStore final : public ClipboardStoring {
 public:
     /// Opens the history in `directory`, creating it if needed. Throws FileSystemError or
@@ -46,8 +47,6 @@ public:
     /// Removes every entry of the blob folder that no payload row references, except the files
     /// of insertions still in progress; returns how many it found, failed removals included.
     QCoro::Task<std::int64_t> collectGarbage();
-
-    const QString& directory() const { return blobs.root(); }
 
 private:
     struct Materialized {
