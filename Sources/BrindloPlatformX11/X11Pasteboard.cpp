@@ -12,10 +12,9 @@ namespace brindlo {
 
 namespace {
 
+const QString utf8TextType = QStringLiteral("public.utf8-plain-text");
 const QString fileURLType = QStringLiteral("public.file-url");
 const QString urlType = QStringLiteral("public.url");
-
-const QString utf8TextType = QStringLiteral("public.utf8-plain-text");
 
 QClipboard* clipboard() {
     return QGuiApplication::clipboard();
