@@ -20,6 +20,7 @@ void BM_ContentHasher(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * image.size());
 }
 BENCHMARK(BM_ContentHasher)
+    ->Arg(1024 * 1024)
     ->Arg(32 * 1024 * 1024)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(10)
