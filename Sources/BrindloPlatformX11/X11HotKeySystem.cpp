@@ -1,4 +1,5 @@
 #include "BrindloPlatformX11/X11HotKeySystem.hpp"
+#include "BrindloPlatformX11/XcbReply.hpp"
 
 #include "BrindloPlatformX11/X11KeyMapping.hpp"
 #include "BrindloPlatformX11/X11Keyboard.hpp"
@@ -12,10 +13,6 @@
 namespace brindlo {
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
 
 constexpr std::uint8_t badAccess = 10;
 
@@ -101,8 +98,7 @@ X11HotKeySystem::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, 
     }
     Status status = noErr;
     for (const xcb_void_cookie_t cookie : cookies) {
-        const std::unique_ptr<xcb_generic_error_t, FreeDeleter> error(
-            xcb_request_check(connection, cookie));
+        const XcbReply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
         if (error && status == noErr) {
             status = error->error_code == badAccess ? hotKeyExistsErr : error->error_code;
         }

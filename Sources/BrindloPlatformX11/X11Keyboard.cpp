@@ -1,4 +1,5 @@
 #include "BrindloPlatformX11/X11Keyboard.hpp"
+#include "BrindloPlatformX11/XcbReply.hpp"
 
 #include <X11/keysym.h>
 
@@ -7,20 +8,9 @@
 
 namespace brindlo {
 
-namespace {
-
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
-} // namespace
-
 X11Keyboard::X11Keyboard(xcb_connection_t* connection)
     : connection(connection), symbols(xcb_key_symbols_alloc(connection)) {
-    const Reply<xcb_get_modifier_mapping_reply_t> mapping(
+    const XcbReply<xcb_get_modifier_mapping_reply_t> mapping(
         xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
     if (!mapping) {
         return;
@@ -48,8 +38,7 @@ std::optional<xcb_keycode_t> X11Keyboard::keycode(xcb_keysym_t symbol) const {
     if (symbols == nullptr) {
         return std::nullopt;
     }
-    const std::unique_ptr<xcb_keycode_t, FreeDeleter> codes(
-        xcb_key_symbols_get_keycode(symbols, symbol));
+    const XcbReply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, symbol));
     if (!codes || codes.get()[0] == XCB_NO_SYMBOL) {
         return std::nullopt;
     }
@@ -79,7 +68,7 @@ std::optional<xcb_keycode_t> X11Keyboard::modifierKey(Modifier modifier) const {
 }
 
 std::vector<xcb_keycode_t> X11Keyboard::heldModifierKeys() const {
-    const Reply<xcb_query_keymap_reply_t> keymap(
+    const XcbReply<xcb_query_keymap_reply_t> keymap(
         xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr));
     std::vector<xcb_keycode_t> held;
     if (!keymap) {

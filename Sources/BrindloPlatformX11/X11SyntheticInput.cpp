@@ -1,4 +1,5 @@
 #include "BrindloPlatformX11/X11SyntheticInput.hpp"
+#include "BrindloPlatformX11/XcbReply.hpp"
 
 #include "BrindloPlatformX11/X11KeyMapping.hpp"
 #include "BrindloPlatformX11/X11Keyboard.hpp"
@@ -12,17 +13,6 @@
 #include <vector>
 
 namespace brindlo {
-
-namespace {
-
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
-} // namespace
 
 X11SyntheticInput::X11SyntheticInput(const QByteArray& displayName) {
     connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), nullptr);
@@ -73,7 +63,7 @@ bool X11SyntheticInput::isSecureInputActive() {
     if (!isUsable()) {
         return false;
     }
-    const Reply<xcb_grab_keyboard_reply_t> reply(
+    const XcbReply<xcb_grab_keyboard_reply_t> reply(
         xcb_grab_keyboard_reply(connection,
                                 xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME,
                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
@@ -141,7 +131,7 @@ void X11SyntheticInput::postKeystroke(std::uint16_t keyCode, KeyModifiers modifi
         fake(XCB_KEY_PRESS, code);
     }
     // A round trip, so the server has taken every key before this returns.
-    const Reply<xcb_get_input_focus_reply_t> sync(
+    const XcbReply<xcb_get_input_focus_reply_t> sync(
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     drainEvents();
 }

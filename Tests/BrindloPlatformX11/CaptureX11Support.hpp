@@ -57,6 +57,9 @@ private:
 
 /// A file in the test's temporary folder holding `bytes`; its path.
 QString writeTemporaryFile(const QString& name, const QByteArray& bytes);
+
+/// A PNG of one colour at the given pixel size.
+QByteArray pngBytes(int width, int height);
 /// The lines of a text file; empty when it does not exist.
 QStringList readLines(const QString& path);
 

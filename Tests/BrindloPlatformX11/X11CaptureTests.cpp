@@ -29,6 +29,7 @@ namespace {
 using Event = CaptureEngine::Event;
 using Kind = PrivacyFilter::Decision::Kind;
 using test::Peer;
+using test::pngBytes;
 using test::waitUntil;
 using test::xclipCopy;
 using test::xclipPaste;
@@ -37,15 +38,6 @@ const QString utf8Text = QStringLiteral("public.utf8-plain-text");
 const QString html = QStringLiteral("public.html");
 const QString png = QStringLiteral("public.png");
 const QString fileURL = QStringLiteral("public.file-url");
-
-QByteArray pngBytes(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::magenta);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return buffer.data();
-}
 
 class X11CaptureTests : public testing::Test {
 protected:

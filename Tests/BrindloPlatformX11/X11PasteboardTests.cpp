@@ -15,6 +15,7 @@ namespace brindlo {
 namespace {
 
 using test::Peer;
+using test::pngBytes;
 using test::waitUntil;
 using test::xclipCopy;
 using test::xclipPaste;
@@ -25,15 +26,6 @@ const QString png = QStringLiteral("public.png");
 const QString fileURL = QStringLiteral("public.file-url");
 const QString url = QStringLiteral("public.url");
 const QString concealed = QStringLiteral("org.nspasteboard.ConcealedType");
-
-QByteArray pngBytes(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return buffer.data();
-}
 
 // Waits until an owner change after `before` has been counted.
 bool changedSince(const X11Pasteboard& board, std::int64_t before) {
