@@ -1,4 +1,6 @@
 #include "BrindloPlatformX11/X11HotKeySystem.hpp"
+
+#include "BrindloPlatformX11/QtX11Connection.hpp"
 #include "BrindloPlatformX11/XcbReply.hpp"
 
 #include "BrindloPlatformX11/X11KeyMapping.hpp"
@@ -19,15 +21,11 @@ constexpr std::uint8_t badAccess = 10;
 } // namespace
 
 X11HotKeySystem::X11HotKeySystem() {
-    // qGuiApp would be a bad cast under a plain QCoreApplication.
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    const auto* x11 = application != nullptr
-                          ? application->nativeInterface<QNativeInterface::QX11Application>()
-                          : nullptr;
-    if (x11 == nullptr || x11->connection() == nullptr) {
+    connection = qtX11Connection();
+    if (connection == nullptr) {
         return;
     }
-    connection = x11->connection();
+    QCoreApplication* application = QCoreApplication::instance();
     const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     if (screens.rem == 0) {
         connection = nullptr;

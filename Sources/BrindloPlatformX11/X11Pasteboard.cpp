@@ -1,5 +1,7 @@
 #include "BrindloPlatformX11/X11Pasteboard.hpp"
 
+#include "BrindloPlatformX11/QtX11Connection.hpp"
+
 #include "BrindloPlatformX11/X11ClipboardWatcher.hpp"
 #include "BrindloPlatformX11/X11MimeData.hpp"
 #include "BrindloPlatformX11/X11MimeMapping.hpp"
@@ -44,10 +46,8 @@ QByteArray mozURLText(const QByteArray& bytes) {
 
 X11Pasteboard::X11Pasteboard(std::chrono::milliseconds ownerTimeout)
     : watcher(std::make_unique<X11ClipboardWatcher>()), ownerTimeout(ownerTimeout) {
-    const auto* x11 =
-        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 && x11->connection()) {
-        const xcb_setup_t* setup = xcb_get_setup(x11->connection());
+    if (xcb_connection_t* qt = qtX11Connection()) {
+        const xcb_setup_t* setup = xcb_get_setup(qt);
         qtResourceBase = setup->resource_id_base;
         qtResourceMask = setup->resource_id_mask;
     }

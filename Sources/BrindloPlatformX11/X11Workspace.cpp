@@ -1,5 +1,6 @@
 #include "BrindloPlatformX11/X11Workspace.hpp"
 
+#include "BrindloPlatformX11/QtX11Connection.hpp"
 #include "BrindloPlatformX11/X11RunningApplication.hpp"
 #include "BrindloPlatformX11/X11WindowProperty.hpp"
 
@@ -10,12 +11,6 @@
 namespace brindlo {
 
 namespace {
-
-xcb_connection_t* qtConnection() {
-    const auto* x11 =
-        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 // A desktop-file id as a window announces it: the bare id, or at times a file name or path.
 QString desktopFileID(QString announced) {
@@ -30,7 +25,7 @@ QString desktopFileID(QString announced) {
 
 } // namespace
 
-X11Workspace::X11Workspace() : X11Workspace(qtConnection()) {}
+X11Workspace::X11Workspace() : X11Workspace(qtX11Connection()) {}
 
 X11Workspace::X11Workspace(xcb_connection_t* connection, QStringList applicationFolders)
     : connection(connection), folders(std::move(applicationFolders)) {
