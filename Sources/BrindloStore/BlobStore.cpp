@@ -75,7 +75,7 @@ void BlobStore::prepare() const {
 
 QString BlobStore::write(const QByteArray& bytes, const QUuid& payloadID) const {
     const QString relative = relativePath(payloadID);
-    const QString path = absolutePath(relative);
+    const QString path = *absolutePath(relative);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         throw FileSystemError("write the file", path, file.errorString());
@@ -85,7 +85,11 @@ QString BlobStore::write(const QByteArray& bytes, const QUuid& payloadID) const 
 }
 
 QByteArray BlobStore::read(const QString& relativePath) const {
-    QFile file(absolutePath(relativePath));
+    const auto path = absolutePath(relativePath);
+    if (!path) {
+        throw StoreError::blobUnavailable(relativePath);
+    }
+    QFile file(*path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw StoreError::blobUnavailable(relativePath);
     }
@@ -135,7 +139,12 @@ std::int64_t BlobStore::removeOrphans(const QSet<QString>& referenced) const {
     return count;
 }
 
-QString BlobStore::absolutePath(const QString& relativePath) const {
+std::optional<QString> BlobStore::absolutePath(const QString& relativePath) const {
+    const bool escapes = relativePath.isEmpty() || relativePath.startsWith(u'/') ||
+                         relativePath.split(u'/').contains(QStringLiteral(".."));
+    if (escapes) {
+        return std::nullopt;
+    }
     return rootPath + '/' + relativePath;
 }
 

@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <optional>
 
 namespace brindlo {
 
@@ -35,7 +36,9 @@ public:
     /// listed.
     std::int64_t removeOrphans(const QSet<QString>& referenced) const;
 
-    QString absolutePath(const QString& relativePath) const;
+    /// The file's path, or nothing when the relative path would leave the data folder (absolute,
+    /// empty, or with a ".." segment): paths come from database rows and callers.
+    std::optional<QString> absolutePath(const QString& relativePath) const;
     static QString relativePath(const QUuid& payloadID);
 
 private:

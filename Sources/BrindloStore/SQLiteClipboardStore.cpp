@@ -100,10 +100,9 @@ QCoro::Task<QByteArray> SQLiteClipboardStore::data(ClipPayload payload) {
 }
 
 QCoro::Task<std::optional<QUrl>> SQLiteClipboardStore::fileURL(ClipPayload payload) {
-    if (const QString* relativePath = payload.storage.filePath()) {
-        co_return QUrl::fromLocalFile(blobs.absolutePath(*relativePath));
-    }
-    co_return std::nullopt;
+    const QString* relativePath = payload.storage.filePath();
+    const auto path = relativePath ? blobs.absolutePath(*relativePath) : std::nullopt;
+    co_return path ? std::optional(QUrl::fromLocalFile(*path)) : std::nullopt;
 }
 
 QCoro::Task<std::int64_t> SQLiteClipboardStore::count() {
@@ -329,7 +328,9 @@ QCoro::Task<std::int64_t> SQLiteClipboardStore::collectGarbage() {
 
 void SQLiteClipboardStore::deleteFiles(const QStringList& relativePaths) const {
     for (const QString& path : relativePaths) {
-        QFile::remove(blobs.absolutePath(path)); // a failure leaves an orphan for the sweep
+        if (const auto file = blobs.absolutePath(path)) {
+            QFile::remove(*file); // a failure leaves an orphan for the sweep
+        }
     }
 }
 

@@ -278,6 +278,23 @@ TEST_F(StoreTest, MissingBlobIsUnavailableButKeepsItsLocation) {
               directory + "/" + *payload.storage.filePath());
 }
 
+TEST_F(StoreTest, BlobPathsThatLeaveTheDataFolderAreNeverFollowed) {
+    QFile outside(folder.filePath("outside.txt"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write("keep me");
+    outside.close();
+    for (const QString& path : {QString("../outside.txt"), QString("blobs/../../outside.txt"),
+                                outside.fileName(), QString()}) {
+        const ClipItem item = makeItem("escape" + path);
+        const ClipPayload payload = filePayload(item, path);
+        insert(item, {payload});
+        EXPECT_THROW(data(payload), StoreError) << path.toStdString();
+        EXPECT_EQ(test::await(store->fileURL(payload)), std::nullopt);
+        test::await(store->deleteItem(item.id));
+        EXPECT_TRUE(outside.exists()) << path.toStdString();
+    }
+}
+
 TEST_F(StoreTest, SweepCountsOrphansAndSparesReferencedFiles) {
     EXPECT_EQ(test::await(store->collectGarbage()), 0);
     const ClipItem item = makeItem("h");
