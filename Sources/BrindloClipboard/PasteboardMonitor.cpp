@@ -21,7 +21,9 @@ PasteboardMonitor::PasteboardMonitor(MonitorConfiguration configuration,
           return strong ? strong->changeCount() : 0;
       }) {}
 
-PasteboardMonitor::~PasteboardMonitor() = default;
+PasteboardMonitor::~PasteboardMonitor() {
+    stop(); // a handler may release the monitor from inside the timer's own tick
+}
 
 void PasteboardMonitor::start(bool capturingCurrentContents, ChangeHandler onChange) {
     stop();
@@ -39,9 +41,12 @@ void PasteboardMonitor::start(bool capturingCurrentContents, ChangeHandler onCha
     timer->setInterval(std::chrono::milliseconds(std::llround(config.interval * 1000)));
     QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this] {
         Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+        const std::weak_ptr<const bool> monitorAlive = alive;
         firing = true;
         poll();
-        firing = false;
+        if (!monitorAlive.expired()) {
+            firing = false;
+        }
     });
     timer->start();
 
@@ -72,7 +77,11 @@ void PasteboardMonitor::poll() {
     }
     // Keep the handler alive even if it stops or restarts this monitor.
     const ChangeHandler call = handler;
+    const std::weak_ptr<const bool> monitorAlive = alive;
     const PollOutcome outcome = call(current);
+    if (monitorAlive.expired()) {
+        return; // the handler released the monitor's owner, and the monitor with it
+    }
     retriesRemaining = outcome == PollOutcome::notReady ? retriesRemaining - 1 : 0;
 }
 

@@ -54,6 +54,8 @@ private:
     int retriesRemaining = 0;
     bool running = false;
     bool firing = false; // inside the timer's own tick
+    // Expires with the monitor, so a poll can tell that its handler released it.
+    std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
 };
 
 } // namespace brindlo

@@ -256,3 +256,31 @@ TEST_F(CaptureEngineTest, ASilentOwnerIsAskedOncePerTypeAndChange) {
         EXPECT_EQ(pasteboard->dataRequestCount(type), 1) << type.toStdString();
     }
 }
+
+// The owner may drop the engine from its event handler, on a change read inside start() or on
+// a tick of the monitor's timer; the poll that reported it must not touch the freed engine.
+TEST_F(CaptureEngineTest, AnEngineReleasedFromItsOwnEventHandlerIsLeftAlone) {
+    pasteboard->setContents({PasteboardUTI::utf8PlainText, PrivacyMarkers::concealed},
+                            {{PasteboardUTI::utf8PlainText, "secret"}});
+    std::unique_ptr<CaptureEngine> engine = makeEngine();
+    engine->setOnEvent([&](const Event& event) {
+        events.push_back(event);
+        engine.reset();
+    });
+    engine->start(true);
+    EXPECT_EQ(engine, nullptr);
+    ASSERT_EQ(events.size(), 1u);
+
+    engine = makeEngine({0.01, 0.0});
+    engine->setOnEvent([&](const Event& event) {
+        events.push_back(event);
+        engine.reset();
+    });
+    engine->start(false);
+    pasteboard->setContents({PasteboardUTI::utf8PlainText, PrivacyMarkers::transient},
+                            {{PasteboardUTI::utf8PlainText, "secret"}});
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(engine, nullptr);
+    QTest::qWait(50); // no tick of the freed monitor's timer follows
+    EXPECT_EQ(events.size(), 2u);
+}
