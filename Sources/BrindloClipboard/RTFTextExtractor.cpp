@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace brindlo {
 
@@ -173,7 +174,12 @@ void RTFTextExtractor::run() {
         case '{':
             ++cursor;
             fallbackToSkip = 0;
-            stack.push_back(current);
+            if (!stack.empty() && stack.back().group == current &&
+                stack.back().count < std::numeric_limits<std::uint32_t>::max()) {
+                ++stack.back().count;
+            } else {
+                stack.push_back({current, 1});
+            }
             break;
         case '}':
             ++cursor;
@@ -181,8 +187,10 @@ void RTFTextExtractor::run() {
             if (stack.empty()) {
                 finished = true; // the root group closed; what follows is not the document
             } else {
-                current = stack.back();
-                stack.pop_back();
+                current = stack.back().group;
+                if (--stack.back().count == 0) {
+                    stack.pop_back();
+                }
             }
             break;
         case '\\':
@@ -298,7 +306,7 @@ void RTFTextExtractor::applyWord(std::string_view word, bool hasParameter, std::
         break;
     case WordAction::unicodeFallbackLength:
         current.unicodeFallbackLength =
-            std::int32_t(std::clamp<std::int64_t>(hasParameter ? parameter : 1, 0, 255));
+            std::uint8_t(std::clamp<std::int64_t>(hasParameter ? parameter : 1, 0, 255));
         break;
     case WordAction::codePage:
         if (hasParameter) {

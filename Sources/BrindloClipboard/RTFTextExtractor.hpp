@@ -29,8 +29,15 @@ public:
 
 private:
     struct Group {
-        std::int32_t unicodeFallbackLength = 1; // \ucN
+        std::uint8_t unicodeFallbackLength = 1; // \ucN, 0 to 255
         bool skipped = false;                   // an ignored destination
+        friend bool operator==(const Group&, const Group&) = default;
+    };
+    /// Consecutive enclosing groups in the same state share one entry, so a run of braces
+    /// costs no memory per level.
+    struct Level {
+        Group group;
+        std::uint32_t count;
     };
     struct ConverterCloser {
         void operator()(UConverter* converter) const;
@@ -53,7 +60,7 @@ private:
     std::string pendingBytes; // text bytes not yet decoded, so multi-byte code pages decode whole
     std::int64_t codePage = 1252;
     std::unique_ptr<UConverter, ConverterCloser> openConverter;
-    std::vector<Group> stack;
+    std::vector<Level> stack;
     Group current;
     std::int64_t fallbackToSkip = 0; // characters left to skip after \uN
     bool finished = false;

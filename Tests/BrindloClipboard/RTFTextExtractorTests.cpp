@@ -1,10 +1,32 @@
 #include "BrindloClipboard/RTFTextExtractor.hpp"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace brindlo;
 
 namespace {
+
+// The resident high-water mark, after an optional reset; -1 when the kernel does not say.
+std::int64_t residentPeakBytes(bool reset = false) {
+    if (reset) {
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1) {
+            return -1;
+        }
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
+        }
+    }
+    return -1;
+}
 
 std::optional<QString> extract(const QByteArray& rtf) {
     return RTFTextExtractor::plainText(rtf);
@@ -96,4 +118,22 @@ TEST(RTFTextExtractor, SurvivesAHundredThousandNestedGroups) {
               std::optional(u"shown"_qs));
     EXPECT_EQ(extract("{\\rtf1 " + open + "never closed"), std::optional(u"never closed"_qs));
     EXPECT_EQ(extract("{\\rtf1 x" + close + close), std::optional(u"x"_qs));
+}
+
+// A copy that is nothing but opening braces must not cost memory in proportion to its depth: a
+// 32 MiB one is within the default size limit.
+TEST(RTFTextExtractor, DeepNestingCostsNoMemoryPerLevel) {
+    const QByteArray rtf = "{\\rtf1 " + QByteArray(16 << 20, '{') + "deep";
+    const std::int64_t before = residentPeakBytes(true);
+    if (before < 0) {
+        GTEST_SKIP() << "the kernel gives no resident peak";
+    }
+    EXPECT_EQ(extract(rtf), std::optional(u"deep"_qs));
+    EXPECT_LT(residentPeakBytes() - before, 16 << 20);
+
+    // Runs of equal levels between differing ones still unwind one level per brace.
+    EXPECT_EQ(
+        extract(
+            R"({\rtf1 {\uc0 {{{\uc2 {{\u8364 ab}\u8364 ab}\u8364 ab}\u8364 ab}}\u8364 ab}\u8364 ab})"),
+        std::optional(u"€€€€ab€ab€b"_qs));
 }
