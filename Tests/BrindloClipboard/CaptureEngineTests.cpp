@@ -7,6 +7,7 @@
 #include "BrindloPlatform/MemoryWorkspace.hpp"
 
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ public:
     std::vector<std::int64_t> trims;
     bool failInsert = false;
     bool failTrim = false;
+    std::chrono::milliseconds insertDelay{0}; // an insert that suspends, as the SQLite one does
 
     QCoro::Task<QList<ClipItem>> items() override { return inner.items(); }
     QCoro::Task<ClipItem> insert(ClipItem item, QList<ClipPayload> payloads) override {
@@ -36,7 +38,14 @@ public:
         if (failInsert) {
             throw std::runtime_error("disk full");
         }
+        if (insertDelay.count() > 0) {
+            return delayedInsert(std::move(item), std::move(payloads));
+        }
         return inner.insert(std::move(item), std::move(payloads));
+    }
+    QCoro::Task<ClipItem> delayedInsert(ClipItem item, QList<ClipPayload> payloads) {
+        co_await QCoro::sleepFor(insertDelay);
+        co_return co_await inner.insert(std::move(item), std::move(payloads));
     }
     QCoro::Task<QList<ClipPayload>> payloads(QUuid id) override { return inner.payloads(id); }
     QCoro::Task<QByteArray> data(ClipPayload payload) override { return inner.data(payload); }
@@ -209,6 +218,18 @@ TEST_F(CaptureEngineTest, AReleasedEngineStillStoresButReportsNothing) {
     auto engine = makeEngine();
     copyText("orphan");
     engine->pollNow();
+    engine.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->trims.size() == 1; }, 5000));
+    EXPECT_EQ(storedCount(), 1);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(CaptureEngineTest, AnEngineReleasedWhileItsInsertIsPendingReportsNothing) {
+    store->insertDelay = std::chrono::milliseconds(20);
+    auto engine = makeEngine();
+    copyText("in flight");
+    engine->pollNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->inserts == 1; }, 5000));
     engine.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->trims.size() == 1; }, 5000));
     EXPECT_EQ(storedCount(), 1);
