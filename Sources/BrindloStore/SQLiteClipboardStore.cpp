@@ -20,8 +20,6 @@ namespace brindlo {
 
 namespace {
 
-using Direction = RecordQuery<ItemRecord>::Direction;
-
 std::unique_ptr<DatabasePool> openPool(const BlobStore& blobs) {
     blobs.prepare();
     DatabasePool::Configuration configuration;
@@ -58,11 +56,13 @@ SQLiteClipboardStore::~SQLiteClipboardStore() = default;
 
 QCoro::Task<QList<ClipItem>> SQLiteClipboardStore::items() {
     return pool->read([](SQLite::Database& database) {
-        const QList<ItemRecord> records = RecordQuery<ItemRecord>()
-                                              .order("isPinned", Direction::descending)
-                                              .order("pinnedAt", Direction::descending)
-                                              .order("lastUsedAt", Direction::descending)
-                                              .fetchAll(database);
+        // A pin date counts only on pinned rows: setPinnedAt may leave one on an unpinned row,
+        // which must still be listed by its last use like every other unpinned item.
+        const QList<ItemRecord> records = Sql::fetchAll<ItemRecord>(
+            database, "SELECT * FROM item\n"
+                      "ORDER BY isPinned DESC,\n"
+                      "CASE WHEN isPinned = 0 THEN NULL ELSE pinnedAt END DESC,\n"
+                      "lastUsedAt DESC");
         QList<ClipItem> items;
         items.reserve(records.size());
         for (const ItemRecord& record : records) {

@@ -1,3 +1,4 @@
+#include "BrindloCore/InMemoryClipboardStore.hpp"
 #include "BrindloCore/Uuid.hpp"
 #include "BrindloStore/DatabaseError.hpp"
 #include "BrindloStore/SQLiteClipboardStore.hpp"
@@ -196,6 +197,24 @@ TEST_F(StoreTest, ListsPinsFirstThenByLastUse) {
     test::await(store->setPinned(false, p2.id));
     EXPECT_EQ(sql("SELECT ifnull(pinnedAt, 'NULL') || isPinned FROM item WHERE contentHash = 'p2'"),
               QStringList{"NULL0"});
+}
+
+TEST_F(StoreTest, APinDateOnAnUnpinnedItemDoesNotMoveIt) {
+    // The interface lists unpinned items by last use alone, as the in-memory store does.
+    InMemoryClipboardStore memory;
+    const ClipItem recent = makeItem("recent", 1, 5);
+    const ClipItem older = makeItem("older", 2, 3);
+    const ClipItem pinned = makeItem("pinned", 3, 1);
+    for (ClipboardStoring* each :
+         {static_cast<ClipboardStoring*>(store.get()), static_cast<ClipboardStoring*>(&memory)}) {
+        for (const ClipItem& item : {recent, older, pinned}) {
+            test::await(each->insert(item, {}));
+        }
+        test::await(each->setPinned(true, pinned.id));
+        test::await(each->setPinnedAt(Timestamp{100}, older.id));
+    }
+    EXPECT_EQ(hashes(test::await(memory.items())), (QStringList{"pinned", "recent", "older"}));
+    EXPECT_EQ(hashes(items()), hashes(test::await(memory.items())));
 }
 
 TEST_F(StoreTest, UnknownIDsChangeNothing) {
