@@ -6,10 +6,14 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "Support/Await.hpp"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
 
 using namespace brindlo;
 using namespace brindlo::storetest;
@@ -25,8 +29,21 @@ QStringList column(SQLite::Database& db, const char* sql) {
     return values;
 }
 
-// Runs the inserting child until it has reported `completed` insertions, then kills it.
-QStringList insertUntilKilled(const QString& directory, int completed) {
+// Blob files that no payload row references.
+QSet<QString> unreferencedFiles(SQLite::Database& db, const QString& directory) {
+    const QStringList files = blobFiles(directory);
+    QSet<QString> unreferenced(files.cbegin(), files.cend());
+    for (const QString& path :
+         column(db, "SELECT blobPath FROM payload WHERE blobPath IS NOT NULL")) {
+        unreferenced.remove(path.mid(6));
+    }
+    return unreferenced;
+}
+
+// Runs the inserting child until it has reported `completed` insertions, then kills it. With
+// `insideAnInsertion`, the kill waits until the child has written a blob file whose rows it has
+// not committed: this process holds the write lock meanwhile, so the child's writer waits.
+QStringList insertUntilKilled(const QString& directory, int completed, bool insideAnInsertion) {
     QProcess child;
     child.start(BRINDLO_STORE_CHILD, {"insert-loop", directory});
     EXPECT_TRUE(child.waitForStarted(10000));
@@ -35,8 +52,23 @@ QStringList insertUntilKilled(const QString& directory, int completed) {
         child.waitForReadyRead(10000);
         output += child.readAllStandardOutput();
     }
+    std::optional<SQLite::Database> blocker;
+    if (insideAnInsertion) {
+        blocker.emplace(openDatabase(directory));
+        blocker->exec("BEGIN IMMEDIATE");
+        // Well within the child's busy timeout, after which its insertions would give up.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (unreferencedFiles(*blocker, directory).isEmpty() &&
+               std::chrono::steady_clock::now() < deadline) {
+            QThread::msleep(1);
+        }
+        EXPECT_FALSE(unreferencedFiles(*blocker, directory).isEmpty());
+    }
     child.kill(); // SIGKILL
     child.waitForFinished(10000);
+    if (blocker) {
+        blocker->exec("ROLLBACK");
+    }
     output += child.readAllStandardOutput();
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit)
         << child.readAllStandardError().toStdString();
@@ -58,9 +90,10 @@ TEST(StoreCrashTest, KilledWriterLosesNoCompletedInsertAndLeavesOnlySweepableFil
     bool sawOrphan = false;
     QSet<QString> reported;
 
-    // Killing at a random moment leaves an orphan most times; a few rounds make one near certain.
-    for (int round = 0; round < 6 && !(sawOrphan && round >= 2); ++round) {
-        const QStringList ids = insertUntilKilled(directory, 8 + 5 * round);
+    // Killing at a random moment leaves an orphan only sometimes, so every other round waits for
+    // one; the rounds between kill wherever the child happens to be.
+    for (int round = 0; round < 4; ++round) {
+        const QStringList ids = insertUntilKilled(directory, 8 + 5 * round, round % 2 == 1);
         ASSERT_FALSE(ids.isEmpty());
         reported += QSet<QString>(ids.cbegin(), ids.cend());
 
