@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -31,6 +32,11 @@ DesktopEntryIndex DesktopEntryIndex::build(const QStringList& applicationFolders
         for (const QString& path : std::as_const(files)) {
             const std::optional<QString> id = desktopFileID(folder, path);
             if (!id || index.entries.contains(*id)) {
+                continue;
+            }
+            // A link may lead to a FIFO, whose opening waits for a writer, or to an endless
+            // device: only regular files are read.
+            if (!QFileInfo(path).isFile()) {
                 continue;
             }
             QFile file(path);

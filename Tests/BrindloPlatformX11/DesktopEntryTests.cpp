@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace brindlo {
 namespace {
 
@@ -81,6 +87,24 @@ TEST_F(DesktopEntryIndexTests, IndexesByDesktopFileIDAndWindowClassEarlierFolder
     EXPECT_EQ(index.entry(QStringLiteral("notes")), nullptr);
     EXPECT_EQ(index.entry(QStringLiteral("broken")), nullptr);
     EXPECT_EQ(index.idForWindowClass(QStringLiteral("editor")), std::nullopt);
+}
+
+TEST_F(DesktopEntryIndexTests, SkipsLinksToAnythingButARegularFile) {
+    write("apps", "good.desktop", "[Desktop Entry]\nName=Good\n");
+    // Opening a FIFO waits for a writer and a device never ends: neither may stall the index.
+    const QString fifo = root.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, folder("apps") + QStringLiteral("/a-fifo.desktop")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), folder("apps") + "/b-zero.desktop"));
+
+    // Built on a thread of its own, so that a stalled build fails the test instead of hanging it.
+    auto result = std::make_shared<std::promise<qsizetype>>();
+    std::future<qsizetype> size = result->get_future();
+    std::thread([result, folders = QStringList{folder("apps")}] {
+        result->set_value(DesktopEntryIndex::build(folders).size());
+    }).detach();
+    ASSERT_EQ(size.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(size.get(), 1);
 }
 
 TEST_F(DesktopEntryIndexTests, NamesFilesByTheirPathBelowTheFolder) {
