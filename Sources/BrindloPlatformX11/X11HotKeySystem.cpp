@@ -6,6 +6,7 @@
 #include "BrindloPlatformX11/X11KeyMapping.hpp"
 #include "BrindloPlatformX11/X11Keyboard.hpp"
 
+#include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -45,7 +46,11 @@ X11HotKeySystem::~X11HotKeySystem() {
     if (connection == nullptr) {
         return;
     }
-    QCoreApplication::instance()->removeNativeEventFilter(this);
+    // The filter sits with the main thread's dispatcher; QCoreApplication's remove would look in
+    // this thread's, and the registry may end on any thread.
+    if (QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher()) {
+        dispatcher->removeNativeEventFilter(this);
+    }
     const std::lock_guard guard(lock);
     for (const auto& entry : grabs) {
         ungrab(entry.second);

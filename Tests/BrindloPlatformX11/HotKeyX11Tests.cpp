@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 namespace brindlo {
 
@@ -188,6 +189,20 @@ TEST(HotKeyX11LifetimeTest, RegistryOutlivingTheApplicationEndsQuietly) {
     HotKeyPastePeerProcess peer({"outlive-app"});
     EXPECT_EQ(peer.waitForExitCode(), 0);
     EXPECT_TRUE(peer.lines().contains("ended"));
+}
+
+TEST(HotKeyX11LifetimeTest, RegistryEndingOnAnotherThreadLeavesNothingBehind) {
+    auto ending = std::make_unique<HotKeyRegistry>(std::make_shared<X11HotKeySystem>());
+    ending->registerHotKey(KeyCombo::defaultSummon(), [] {});
+    std::thread([&] { ending.reset(); }).join();
+
+    // The key is free again, and its presses reach Qt's connection without touching the ended
+    // system.
+    HotKeyRegistry registry(std::make_shared<X11HotKeySystem>());
+    int summons = 0;
+    registry.registerHotKey(KeyCombo::defaultSummon(), [&] { ++summons; });
+    xdotool({"key", "ctrl+shift+c"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return summons == 1; }, 5000));
 }
 
 } // namespace
