@@ -39,3 +39,10 @@ foreach(test HotKeyX11Tests PasteX11Tests)
     target_compile_definitions(${test} PRIVATE
         BRINDLO_HOTKEY_PASTE_PEER="$<TARGET_FILE:HotKeyPastePeer>")
 endforeach()
+
+brindlo_test(X11KeyMappingTests
+    SOURCES
+        X11KeyMappingTests.cpp
+    DEPENDS
+        BrindloPlatformX11
+        BrindloCoreTestMain)
