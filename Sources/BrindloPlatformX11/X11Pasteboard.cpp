@@ -103,11 +103,8 @@ void X11Pasteboard::clearContents() {
 }
 
 void X11Pasteboard::declareTypes(const QStringList& types) {
-    X11MimeData* own = ownData();
-    if (!own) {
-        own = publish();
-    }
-    own->declareTypes(types);
+    // New content is a new owner change, even over our own: the count must move with it.
+    publish()->declareTypes(types);
 }
 
 bool X11Pasteboard::setData(const QByteArray& data, const QString& type) {

@@ -300,6 +300,21 @@ TEST(X11PasteboardTests, WritesDeclaredTypesInOrderForOtherClients) {
     EXPECT_EQ(board.data(utf8Text), text);
 }
 
+TEST(X11PasteboardTests, CountsEveryDeclarationAsNewContent) {
+    X11Pasteboard board;
+    board.clearContents();
+    board.declareTypes({utf8Text});
+    ASSERT_TRUE(board.setData("first", utf8Text));
+    const std::int64_t first = board.changeCount();
+
+    // New types without a clear first: still a change the monitor must see.
+    board.declareTypes({html});
+    ASSERT_TRUE(board.setData("<b>second</b>", html));
+    EXPECT_NE(board.changeCount(), first);
+    EXPECT_EQ(board.types(), QStringList{html});
+    EXPECT_EQ(xclipPaste(QStringLiteral("text/html")), QByteArray("<b>second</b>"));
+}
+
 TEST(X11PasteboardTests, WritesFileURLsAsAURIListAndAsCopiedFiles) {
     const QList<QUrl> files{QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt")),
                             QUrl::fromLocalFile(QStringLiteral("/tmp/c.txt"))};
