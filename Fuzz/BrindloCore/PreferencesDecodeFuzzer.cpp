@@ -19,7 +19,7 @@ QByteArray settingsText(const std::uint8_t* data, std::size_t size) {
         return bytes;
     }
     QJsonObject object =
-        QJsonDocument::fromJson(brindlo::Preferences::defaults().encode()).object();
+        QJsonDocument::fromJson(*brindlo::Preferences::defaults().encode()).object();
     const QStringList keys = object.keys();
     const QString key = keys[data[1] % keys.size()];
     const QByteArray payload = bytes.mid(2);
@@ -45,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         brindlo::Preferences::decode(settingsText(data, size));
     if (decoded) {
         // What decodes must survive being saved and read back unchanged.
+        const std::optional<QByteArray> saved = decoded->encode();
         const std::optional<brindlo::Preferences> again =
-            brindlo::Preferences::decode(decoded->encode());
+            saved ? brindlo::Preferences::decode(*saved) : std::nullopt;
         if (!again || !(*again == *decoded)) {
             std::abort();
         }

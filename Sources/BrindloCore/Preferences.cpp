@@ -138,7 +138,12 @@ KeyCombo Preferences::combo(PopupAction action) const {
     return it != popupShortcuts.end() ? it->second : PopupActions::defaultCombo(action);
 }
 
-QByteArray Preferences::encode() const {
+std::optional<QByteArray> Preferences::encode() const {
+    // Qt would write null here, and settings that no longer decode fall back to the defaults
+    // as a whole at the next launch.
+    if (!std::isfinite(imagePreviewHeight)) {
+        return std::nullopt;
+    }
     QJsonArray shortcuts;
     for (const auto& [action, keys] : popupShortcuts) {
         shortcuts.append(rawValue(action));

@@ -54,8 +54,9 @@ struct Preferences {
     /// The user's combination for the command, else its default.
     KeyCombo combo(PopupAction action) const;
 
-    /// Compact JSON text with all sixteen keys.
-    QByteArray encode() const;
+    /// Compact JSON text with all sixteen keys; nothing when the preview height is not a finite
+    /// number, which JSON cannot hold.
+    std::optional<QByteArray> encode() const;
     /// Strict: every key required with its exact JSON type; nothing is clamped.
     static std::optional<Preferences> decode(const QByteArray& json);
 

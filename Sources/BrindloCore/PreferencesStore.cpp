@@ -45,7 +45,10 @@ void PreferencesStore::resetShortcuts() {
 }
 
 void PreferencesStore::persist() {
-    defaults.setData(current.encode(), key);
+    // A value that cannot be encoded is not saved; the stored one stays as it was.
+    if (const auto json = current.encode()) {
+        defaults.setData(*json, key);
+    }
 }
 
 } // namespace brindlo

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace brindlo;
 
 namespace {
@@ -68,6 +70,21 @@ TEST_F(PreferencesStoreTest, BadStoredSettingsGiveDefaultsAndStayUntilTheFirstCh
     value.fuzzySearchEnabled = false;
     store->setPreferences(value);
     EXPECT_EQ(Preferences::decode(*defaults.data(PreferencesStore::defaultsKey)), value);
+}
+
+TEST_F(PreferencesStoreTest, ValueThatCannotBeEncodedIsReportedButNotSaved) {
+    auto store = makeStore();
+    Preferences value = store->preferences();
+    value.historyLimit = 42;
+    store->setPreferences(value);
+    const auto saved = defaults.data(PreferencesStore::defaultsKey);
+
+    value.imagePreviewHeight = std::numeric_limits<double>::infinity();
+    store->setPreferences(value);
+    EXPECT_EQ(store->preferences(), value);
+    EXPECT_EQ(reported.size(), 2);
+    EXPECT_EQ(defaults.data(PreferencesStore::defaultsKey), saved);
+    EXPECT_EQ(makeStore()->preferences().historyLimit, 42); // the last saved value, not defaults
 }
 
 TEST_F(PreferencesStoreTest, ResetShortcutsWritesOncePerChangedField) {

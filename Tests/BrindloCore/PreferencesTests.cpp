@@ -7,13 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace brindlo;
 
 namespace {
 
 QJsonObject encoded(const Preferences& value) {
-    return QJsonDocument::fromJson(value.encode()).object();
+    return QJsonDocument::fromJson(value.encode().value()).object();
 }
 
 std::optional<Preferences> decodeWith(const char* key, const QJsonValue& value) {
@@ -32,7 +33,8 @@ TEST(PreferencesTest, DefaultsEncodeAllSixteenKeys) {
     EXPECT_TRUE(object["ignoredPasteboardTypes"].isArray());
     EXPECT_EQ(object["summonHotKey"].toObject(), (QJsonObject{{"keyCode", 8}, {"modifiers", 3}}));
     EXPECT_EQ(object["maxItemBytes"].toInteger(), 33554432);
-    EXPECT_EQ(Preferences::decode(Preferences::defaults().encode()), Preferences::defaults());
+    EXPECT_EQ(Preferences::decode(Preferences::defaults().encode().value()),
+              Preferences::defaults());
 }
 
 TEST(PreferencesTest, RoundTripsEveryField) {
@@ -53,7 +55,16 @@ TEST(PreferencesTest, RoundTripsEveryField) {
     value.ignoredAppBundleIDs = {"org.example.Vault", "dev.other"};
     value.ignoredPasteboardTypes = {"public.png"};
     value.maxItemBytes = 1;
-    EXPECT_EQ(Preferences::decode(value.encode()), value);
+    EXPECT_EQ(Preferences::decode(value.encode().value()), value);
+}
+
+TEST(PreferencesTest, NonFiniteHeightDoesNotEncode) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    for (const double height : {std::nan(""), infinity, -infinity}) {
+        Preferences value;
+        value.imagePreviewHeight = height;
+        EXPECT_EQ(value.encode(), std::nullopt) << height;
+    }
 }
 
 TEST(PreferencesTest, PopupShortcutsEncodeAsAlternatingArray) {
