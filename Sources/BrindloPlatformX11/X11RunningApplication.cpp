@@ -42,7 +42,8 @@ bool X11RunningApplication::activate() {
                                            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
                                                XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                                            reinterpret_cast<const char*>(&event))));
-    return !error;
+    // A lost connection reports no error for the request it could not send.
+    return !error && !xcb_connection_has_error(connection);
 }
 
 } // namespace brindlo

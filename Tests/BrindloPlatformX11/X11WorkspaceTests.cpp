@@ -1,6 +1,7 @@
 // The frontmost application under a window manager: an xterm and a Qt window of another process.
 #include "BrindloPlatformX11/CaptureX11Support.hpp"
 #include "BrindloPlatformX11/X11RunningApplication.hpp"
+#include "BrindloPlatformX11/X11WindowProperty.hpp"
 #include "BrindloPlatformX11/X11Workspace.hpp"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
 
 namespace brindlo {
 namespace {
@@ -145,6 +148,23 @@ TEST_F(X11WorkspaceTests, NamesAnXtermAndActivatesWindowsByRequest) {
     EXPECT_TRUE(waitUntil([&] { return peerApplication->isActive(); }));
     xterm.kill();
     xterm.waitForFinished();
+}
+
+TEST_F(X11WorkspaceTests, AnActivationOverALostConnectionFails) {
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    ASSERT_EQ(xcb_connection_has_error(connection.get()), 0);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
+    const xcb_atom_t netActiveWindow =
+        X11WindowProperty::atom(connection.get(), "_NET_ACTIVE_WINDOW");
+    ASSERT_NE(netActiveWindow, xcb_atom_t{XCB_ATOM_NONE});
+    // Any window will do: the request never gets as far as the window manager.
+    X11RunningApplication application(connection.get(), root, root, netActiveWindow, {}, {});
+
+    // The server is gone as far as this connection can tell.
+    ::shutdown(xcb_get_file_descriptor(connection.get()), SHUT_RDWR);
+    EXPECT_FALSE(application.activate());
+    EXPECT_FALSE(application.isActive());
 }
 
 } // namespace
