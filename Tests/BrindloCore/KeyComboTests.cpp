@@ -49,7 +49,8 @@ TEST(KeyComboTest, CodedForm) {
     for (const char* bad :
          {R"({"keyCode":35})", R"({"keyCode":"35","modifiers":1})",
           R"({"keyCode":65536,"modifiers":1})", R"({"keyCode":-1,"modifiers":1})",
-          R"({"keyCode":1.5,"modifiers":1})", R"({"keyCode":1,"modifiers":4294967296})"}) {
+          R"({"keyCode":1.5,"modifiers":1})", R"({"keyCode":1,"modifiers":4294967296})",
+          R"({"keyCode":true,"modifiers":1})"}) {
         EXPECT_EQ(decode(bad), std::nullopt) << bad;
     }
     const KeyCombo combo = KeyCombo::defaultSummon();

@@ -90,6 +90,8 @@ TEST(PreferencesTest, DecodingIsStrict) {
         {"historyLimit", 2.5},
         {"historyLimit", "200"},
         {"historyLimit", 1e30},
+        {"historyLimit", true},
+        {"imagePreviewHeight", false},
         {"maxItemBytes", QJsonValue()},
         {"launchAtLogin", 1},
         {"pasteBehavior", "PasteDirectly"},
@@ -117,6 +119,11 @@ TEST(PreferencesTest, DecodingIsStrict) {
     EXPECT_EQ(decodeWith("unknownKey", 1), Preferences::defaults()); // extra keys are ignored
     EXPECT_EQ(decodeWith("historyLimit", 5000)->historyLimit, 5000);
     EXPECT_EQ(decodeWith("historyLimit", -3)->historyLimit, -3);
+    // A whole number written with a fraction part still reads as that integer.
+    QByteArray fraction = *Preferences::defaults().encode();
+    fraction.replace("\"historyLimit\":200", "\"historyLimit\":200.0");
+    ASSERT_TRUE(fraction.contains("200.0"));
+    EXPECT_EQ(Preferences::decode(fraction), Preferences::defaults());
 }
 
 TEST(PreferencesTest, ClampingInitializerEnforcesTheRanges) {
