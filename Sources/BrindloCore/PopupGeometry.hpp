@@ -19,7 +19,10 @@ inline constexpr double screenMargin = 8.0;
 struct Anchor {
     struct TopLeft {
         QPointF point;
-        friend bool operator==(const TopLeft&, const TopLeft&) = default;
+        // Exact: QPointF's own comparison is fuzzy and would equate nearby points.
+        friend bool operator==(const TopLeft& a, const TopLeft& b) {
+            return a.point.x() == b.point.x() && a.point.y() == b.point.y();
+        }
     };
     struct Center {
         friend bool operator==(const Center&, const Center&) = default;

@@ -27,5 +27,7 @@ TEST(PopupGeometryTest, ScreenIndexPrefersContainmentThenNearest) {
     EXPECT_EQ(screenIndex({150, 50}, apart), 0); // equally far: the first wins
     EXPECT_EQ(screenIndex({0, 0}, {}), std::nullopt);
     EXPECT_EQ(Anchor::topLeft({1, 2}), Anchor::topLeft({1, 2}));
+    EXPECT_NE(Anchor::topLeft({1000, 2}), Anchor::topLeft({1000.0000000001, 2}));
+    EXPECT_NE(Anchor::topLeft({0, 2}), Anchor::topLeft({1e-13, 2}));
     EXPECT_NE(Anchor::topLeft({1, 2}), Anchor::center());
 }
