@@ -7,6 +7,7 @@
 #include "BrindloPlatformX11/X11Pasteboard.hpp"
 #include "BrindloPlatformX11/X11Workspace.hpp"
 #include "BrindloStore/SQLiteClipboardStore.hpp"
+#include "Support/Await.hpp"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -61,7 +62,7 @@ protected:
     }
 
     QList<ClipPayload> payloadsOf(const ClipItem& item) {
-        return QCoro::waitFor(store->payloads(item.id));
+        return test::await(store->payloads(item.id));
     }
 
     QTemporaryDir folder;
@@ -83,14 +84,14 @@ TEST_F(X11CaptureTests, RecordsTextCopiedWithXclipAndMergesTheSameCopy) {
     const QList<ClipPayload> payloads = payloadsOf(first);
     ASSERT_EQ(payloads.size(), 1);
     EXPECT_EQ(payloads.at(0).uti, utf8Text);
-    EXPECT_EQ(QCoro::waitFor(store->data(payloads.at(0))), QByteArray("Hello from  xclip\n"));
+    EXPECT_EQ(test::await(store->data(payloads.at(0))), QByteArray("Hello from  xclip\n"));
 
     xclipCopy("Hello from  xclip\n");
     ASSERT_TRUE(waitForEvents(2, std::chrono::milliseconds(1000)));
     const auto* deduplicated = events.at(1).as<Event::Deduplicated>();
     ASSERT_TRUE(deduplicated);
     EXPECT_EQ(deduplicated->item.id, first.id);
-    EXPECT_EQ(QCoro::waitFor(store->count()), 1);
+    EXPECT_EQ(test::await(store->count()), 1);
 }
 
 TEST_F(X11CaptureTests, RejectsAConcealedCopyWithoutAskingItsOwnerForData) {
@@ -115,7 +116,7 @@ TEST_F(X11CaptureTests, RejectsAConcealedCopyWithoutAskingItsOwnerForData) {
     for (const QString& request : requests) {
         EXPECT_EQ(request, QStringLiteral("targets"));
     }
-    EXPECT_EQ(QCoro::waitFor(store->count()), 0);
+    EXPECT_EQ(test::await(store->count()), 0);
 }
 
 TEST_F(X11CaptureTests, RecordsAnImageWithItsPixelSize) {
@@ -129,7 +130,7 @@ TEST_F(X11CaptureTests, RecordsAnImageWithItsPixelSize) {
     const QList<ClipPayload> payloads = payloadsOf(captured->item);
     ASSERT_EQ(payloads.size(), 1);
     EXPECT_EQ(payloads.at(0).uti, png);
-    EXPECT_EQ(QCoro::waitFor(store->data(payloads.at(0))), image);
+    EXPECT_EQ(test::await(store->data(payloads.at(0))), image);
 }
 
 TEST_F(X11CaptureTests, RecordsCopiedFilesAsAFileList) {
@@ -142,7 +143,7 @@ TEST_F(X11CaptureTests, RecordsCopiedFilesAsAFileList) {
     const QList<ClipPayload> payloads = payloadsOf(captured->item);
     ASSERT_EQ(payloads.size(), 1);
     EXPECT_EQ(payloads.at(0).uti, fileURL);
-    EXPECT_EQ(QCoro::waitFor(store->data(payloads.at(0))),
+    EXPECT_EQ(test::await(store->data(payloads.at(0))),
               QByteArray("file:///tmp/a%20b.txt\nfile:///tmp/c.txt"));
 }
 
@@ -238,14 +239,14 @@ TEST_F(X11CaptureTests, AWriteBackOfAStoredItemMergesIntoIt) {
     const ClipItem item = events.at(0).as<Event::Captured>()->item;
     QList<PasteboardWriter::Representation> representations;
     for (const ClipPayload& payload : payloadsOf(item)) {
-        representations.append({payload.uti, QCoro::waitFor(store->data(payload))});
+        representations.append({payload.uti, test::await(store->data(payload))});
     }
     PasteboardWriter(pasteboard).write(representations, item.kind);
     ASSERT_TRUE(waitForEvents(2));
     const auto* merged = events.at(1).as<Event::Deduplicated>();
     ASSERT_TRUE(merged);
     EXPECT_EQ(merged->item.id, item.id);
-    EXPECT_EQ(QCoro::waitFor(store->count()), 1);
+    EXPECT_EQ(test::await(store->count()), 1);
 }
 
 } // namespace
