@@ -1,32 +1,12 @@
 #include "BrindloClipboard/RTFTextExtractor.hpp"
 
-#include <QFile>
+#include "Support/ResidentMemory.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace brindlo;
 
 namespace {
-
-// The resident high-water mark, after an optional reset; -1 when the kernel does not say.
-std::int64_t residentPeakBytes(bool reset = false) {
-    if (reset) {
-        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-        if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1) {
-            return -1;
-        }
-    }
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
-        }
-    }
-    return -1;
-}
 
 std::optional<QString> extract(const QByteArray& rtf) {
     return RTFTextExtractor::plainText(rtf);
@@ -124,12 +104,12 @@ TEST(RTFTextExtractor, SurvivesAHundredThousandNestedGroups) {
 // 32 MiB one is within the default size limit.
 TEST(RTFTextExtractor, DeepNestingCostsNoMemoryPerLevel) {
     const QByteArray rtf = "{\\rtf1 " + QByteArray(16 << 20, '{') + "deep";
-    const std::int64_t before = residentPeakBytes(true);
+    const std::int64_t before = test::resetResidentPeak() ? test::residentPeakBytes() : -1;
     if (before < 0) {
         GTEST_SKIP() << "the kernel gives no resident peak";
     }
     EXPECT_EQ(extract(rtf), std::optional(u"deep"_qs));
-    EXPECT_LT(residentPeakBytes() - before, 16 << 20);
+    EXPECT_LT(test::residentPeakBytes() - before, 16 << 20);
 
     // Runs of equal levels between differing ones still unwind one level per brace.
     EXPECT_EQ(

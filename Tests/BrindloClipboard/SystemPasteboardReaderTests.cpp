@@ -4,7 +4,7 @@
 #include "BrindloPlatform/MemoryPasteboard.hpp"
 #include "BrindloPlatform/MemoryWorkspace.hpp"
 
-#include <QFile>
+#include "Support/ResidentMemory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,38 +36,6 @@ protected:
         return outcome.rejection() ? std::optional(*outcome.rejection()) : std::nullopt;
     }
 };
-
-// Peak resident memory since the last reset, from the kernel's high-water mark.
-std::int64_t residentPeakBytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
-        }
-    }
-    return -1;
-}
-
-std::int64_t residentBytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
-        }
-    }
-    return -1;
-}
-
-bool resetResidentPeak() {
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
 
 /// Hands out a new buffer for every request, as a real clipboard does with the owner's bytes.
 class FreshBytesPasteboard final : public Pasteboard {
@@ -198,10 +166,10 @@ TEST(SystemPasteboardReader, FortyMegabytesAboveA32MiBLimitAreRejectedHoldingOne
     Preferences preferences = Preferences::defaults();
     ASSERT_EQ(preferences.maxItemBytes, 32 * 1024 * 1024);
 
-    const bool measured = resetResidentPeak();
-    const std::int64_t before = residentBytes();
+    const bool measured = test::resetResidentPeak();
+    const std::int64_t before = test::residentBytes();
     const PasteboardReadOutcome outcome = reader.readSnapshot(PrivacyFilter(), preferences);
-    const std::int64_t peak = residentPeakBytes();
+    const std::int64_t peak = test::residentPeakBytes();
 
     ASSERT_NE(outcome.rejection(), nullptr);
     EXPECT_EQ(*outcome.rejection(), Decision::denyTooLarge(40'000'000, 32 * 1024 * 1024));
