@@ -4,6 +4,7 @@
 #include "BrindloClipboard/PasteboardWriter.hpp"
 #include "BrindloClipboard/SystemPasteboardReader.hpp"
 #include "BrindloPlatformX11/CaptureX11Support.hpp"
+#include "BrindloPlatformX11/TypeIdentifiers.hpp"
 #include "BrindloPlatformX11/X11Pasteboard.hpp"
 #include "BrindloPlatformX11/X11Workspace.hpp"
 #include "BrindloStore/SQLiteClipboardStore.hpp"
@@ -35,10 +36,7 @@ using test::waitUntil;
 using test::xclipCopy;
 using test::xclipPaste;
 
-const QString utf8Text = QStringLiteral("public.utf8-plain-text");
-const QString html = QStringLiteral("public.html");
-const QString png = QStringLiteral("public.png");
-const QString fileURL = QStringLiteral("public.file-url");
+using namespace test::uti;
 
 class X11CaptureTests : public testing::Test {
 protected:

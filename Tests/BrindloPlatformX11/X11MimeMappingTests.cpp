@@ -1,4 +1,5 @@
 // The MIME ↔ identifier mapping and the data Brindlo publishes, without a display.
+#include "BrindloPlatformX11/TypeIdentifiers.hpp"
 #include "BrindloPlatformX11/X11MimeData.hpp"
 #include "BrindloPlatformX11/X11MimeMapping.hpp"
 
@@ -11,11 +12,7 @@ namespace {
 
 using namespace X11MimeMapping;
 
-const QString utf8Text = QStringLiteral("public.utf8-plain-text");
-const QString html = QStringLiteral("public.html");
-const QString png = QStringLiteral("public.png");
-const QString fileURL = QStringLiteral("public.file-url");
-const QString url = QStringLiteral("public.url");
+using namespace test::uti;
 
 TEST(X11MimeMappingTests, MapsTargetsToIdentifiers) {
     const QList<std::pair<QString, std::optional<QString>>> cases{

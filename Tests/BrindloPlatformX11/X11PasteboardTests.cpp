@@ -1,5 +1,6 @@
 // The X11 pasteboard against real clipboard owners: xclip and CapturePeer processes.
 #include "BrindloPlatformX11/CaptureX11Support.hpp"
+#include "BrindloPlatformX11/TypeIdentifiers.hpp"
 #include "BrindloPlatformX11/X11Pasteboard.hpp"
 
 #include <QBuffer>
@@ -20,12 +21,7 @@ using test::waitUntil;
 using test::xclipCopy;
 using test::xclipPaste;
 
-const QString utf8Text = QStringLiteral("public.utf8-plain-text");
-const QString html = QStringLiteral("public.html");
-const QString png = QStringLiteral("public.png");
-const QString fileURL = QStringLiteral("public.file-url");
-const QString url = QStringLiteral("public.url");
-const QString concealed = QStringLiteral("org.nspasteboard.ConcealedType");
+using namespace test::uti;
 
 // Waits until an owner change after `before` has been counted.
 bool changedSince(const X11Pasteboard& board, std::int64_t before) {
