@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include <QHash>
+#include <QKeyEvent>
 
 namespace brindlo::X11KeyMapping {
 
@@ -109,6 +110,94 @@ std::optional<xcb_keysym_t> keySym(std::uint16_t virtualKeyCode) {
         return std::nullopt;
     }
     return *it;
+}
+
+std::optional<std::uint16_t> virtualKeyCode(xcb_keysym_t symbol) {
+    static const QHash<xcb_keysym_t, std::uint16_t> codes = [] {
+        QHash<xcb_keysym_t, std::uint16_t> reverse;
+        for (auto it = table().cbegin(); it != table().cend(); ++it) {
+            reverse.insert(it.value(), it.key());
+        }
+        return reverse;
+    }();
+    // Shift and Caps Lock type the upper-case symbol of a letter key.
+    if (symbol >= XK_A && symbol <= XK_Z) {
+        symbol += XK_a - XK_A;
+    }
+    const auto it = codes.constFind(symbol);
+    if (it == codes.cend()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+std::optional<xcb_keysym_t> keySym(const QKeyEvent& event) {
+    if (event.nativeVirtualKey() != 0) {
+        return event.nativeVirtualKey();
+    }
+    const int key = event.key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        const bool upper = event.modifiers().testFlag(Qt::ShiftModifier) != isCapsLockOn(event);
+        return xcb_keysym_t(upper ? XK_A + (key - Qt::Key_A) : XK_a + (key - Qt::Key_A));
+    }
+    // Qt's keys of printable ASCII are the Latin-1 key symbols.
+    if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) {
+        return xcb_keysym_t(key);
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35) {
+        return xcb_keysym_t(XK_F1 + (key - Qt::Key_F1));
+    }
+    static const QHash<int, xcb_keysym_t> special{
+        {Qt::Key_Return, XK_Return},
+        {Qt::Key_Enter, XK_KP_Enter},
+        {Qt::Key_Tab, XK_Tab},
+        {Qt::Key_Backtab, XK_Tab},
+        {Qt::Key_Backspace, XK_BackSpace},
+        {Qt::Key_Escape, XK_Escape},
+        {Qt::Key_Delete, XK_Delete},
+        {Qt::Key_Home, XK_Home},
+        {Qt::Key_End, XK_End},
+        {Qt::Key_PageUp, XK_Prior},
+        {Qt::Key_PageDown, XK_Next},
+        {Qt::Key_Left, XK_Left},
+        {Qt::Key_Right, XK_Right},
+        {Qt::Key_Up, XK_Up},
+        {Qt::Key_Down, XK_Down},
+    };
+    const auto it = special.constFind(key);
+    if (it == special.cend()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+bool isCapsLockOn(const QKeyEvent& event) {
+    return (event.nativeModifiers() & XCB_MOD_MASK_LOCK) != 0;
+}
+
+QString characters(xcb_keysym_t symbol) {
+    if ((symbol >= 0x20 && symbol <= 0x7e) || (symbol >= 0xa0 && symbol <= 0xff)) {
+        return QString(QChar(char16_t(symbol)));
+    }
+    // Key symbols of other Unicode characters carry the code point under this flag.
+    if (symbol >= 0x01000100 && symbol <= 0x0110ffff) {
+        const char32_t scalar = symbol - 0x01000000;
+        return QString::fromUcs4(&scalar, 1);
+    }
+    switch (symbol) {
+    case XK_Return:
+        return QStringLiteral("\r");
+    case XK_KP_Enter:
+        return QStringLiteral("\x03");
+    case XK_Tab:
+        return QStringLiteral("\t");
+    case XK_BackSpace:
+        return QStringLiteral("\x7f");
+    case XK_Escape:
+        return QStringLiteral("\x1b");
+    default:
+        return {};
+    }
 }
 
 std::uint16_t modifiers(std::uint32_t carbonFlags) {

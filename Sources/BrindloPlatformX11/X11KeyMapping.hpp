@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QString>
+
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <optional>
+
+class QKeyEvent;
 
 namespace brindlo::X11KeyMapping {
 
@@ -13,6 +17,22 @@ inline constexpr std::uint16_t relevantModifiers =
 
 /// The key symbol of a virtual key code: every named key code has one; other codes have none.
 std::optional<xcb_keysym_t> keySym(std::uint16_t virtualKeyCode);
+
+/// The virtual key code of a key symbol, the reverse of keySym(): letters match in either case;
+/// a symbol of no named key code has none.
+std::optional<std::uint16_t> virtualKeyCode(xcb_keysym_t symbol);
+
+/// The key symbol a key event typed: the one the X server reported when Qt kept it, else the one
+/// Qt's key stands for (events made inside the program). Shift and Caps Lock apply, other
+/// modifiers do not. None for keys with no symbol.
+std::optional<xcb_keysym_t> keySym(const QKeyEvent& event);
+
+/// Whether Caps Lock was on for a key event; false when the event carries no X state.
+bool isCapsLockOn(const QKeyEvent& event);
+
+/// The text a key symbol types by itself: printable symbols their character, Return "\r",
+/// keypad Enter "\x03", Tab "\t", BackSpace "\x7f", Escape "\x1b"; empty for other keys.
+QString characters(xcb_keysym_t symbol);
 
 /// X modifiers of a hot-key modifier mask: command → Control, shift → Shift, option → Mod1 (Alt),
 /// control → Mod4 (Super). Other bits contribute nothing.

@@ -52,6 +52,16 @@ TEST(X11KeyMappingTest, EveryNamedCodeTypesTheKeyItsNameShowsAndNoOtherCodeHasAS
     }
 }
 
+TEST(X11KeyMappingTest, EverySymbolLeadsBackToItsCodeLettersInEitherCase) {
+    for (auto it = VirtualKey::names().cbegin(); it != VirtualKey::names().cend(); ++it) {
+        EXPECT_EQ(X11KeyMapping::virtualKeyCode(*X11KeyMapping::keySym(it.key())), it.key());
+    }
+    EXPECT_EQ(X11KeyMapping::virtualKeyCode(XK_P), VirtualKey::p);
+    EXPECT_EQ(X11KeyMapping::virtualKeyCode(XK_KP_Enter), VirtualKey::keypadEnter);
+    EXPECT_EQ(X11KeyMapping::virtualKeyCode(XK_Shift_L), std::nullopt);
+    EXPECT_EQ(X11KeyMapping::virtualKeyCode(XK_exclam), std::nullopt);
+}
+
 TEST(X11KeyMappingTest, ModifierMasksFollowTheCrossPlatformConvention) {
     const struct {
         std::uint32_t flags;

@@ -1,0 +1,63 @@
+#include "BrindloUI/UIStyle.hpp"
+
+#include <QApplication>
+#include <QFontDatabase>
+
+namespace brindlo {
+
+namespace {
+
+QColor withOpacity(QColor color, qreal opacity) {
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+} // namespace
+
+QColor UIStyle::primary(const QPalette& palette) {
+    return palette.color(QPalette::WindowText);
+}
+
+QColor UIStyle::secondary(const QPalette& palette) {
+    return withOpacity(primary(palette), 0.6);
+}
+
+QColor UIStyle::tertiary(const QPalette& palette) {
+    return withOpacity(primary(palette), 0.4);
+}
+
+QColor UIStyle::quaternary(const QPalette& palette) {
+    return withOpacity(primary(palette), 0.1);
+}
+
+QColor UIStyle::separator(const QPalette& palette) {
+    return withOpacity(primary(palette), 0.18);
+}
+
+QColor UIStyle::selectionFill(const QPalette& palette) {
+    return withOpacity(palette.color(QPalette::Highlight), 0.3);
+}
+
+QColor UIStyle::accent(const QPalette& palette) {
+    return palette.color(QPalette::Highlight);
+}
+
+QColor UIStyle::material(const QPalette& palette, bool translucent) {
+    return withOpacity(palette.color(QPalette::Window), translucent ? 0.94 : 1.0);
+}
+
+QFont UIStyle::systemFont(qreal size, QFont::Weight weight) {
+    QFont font = QApplication::font();
+    font.setPixelSize(qRound(size));
+    font.setWeight(weight);
+    return font;
+}
+
+QFont UIStyle::monospacedFont(qreal size, QFont::Weight weight) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(qRound(size));
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace brindlo

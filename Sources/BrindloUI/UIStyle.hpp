@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+namespace brindlo {
+
+/// The one place where the interface's named styles meet the desktop's palette and fonts.
+/// Sizes are in device-independent pixels, which the layouts use as points.
+class UIStyle final {
+public:
+    UIStyle() = delete;
+
+    /// The palette's text colour, and the same at decreasing opacity for less important text.
+    static QColor primary(const QPalette& palette);
+    static QColor secondary(const QPalette& palette);
+    static QColor tertiary(const QPalette& palette);
+    static QColor quaternary(const QPalette& palette);
+    /// Thin lines between sections and around key caps.
+    static QColor separator(const QPalette& palette);
+    /// The fill of a selected row or tab: the palette's highlight, light enough to read text on.
+    static QColor selectionFill(const QPalette& palette);
+    /// Emphasised text: the palette's highlight.
+    static QColor accent(const QPalette& palette);
+    /// The window's background colour behind the translucent material.
+    static QColor material(const QPalette& palette, bool translucent);
+
+    /// The desktop's interface font at a size and weight.
+    static QFont systemFont(qreal size, QFont::Weight weight = QFont::Normal);
+    /// The desktop's fixed-width font at a size and weight.
+    static QFont monospacedFont(qreal size, QFont::Weight weight = QFont::Normal);
+
+    // Text styles.
+    static QFont body() { return systemFont(13); }
+    static QFont headline() { return systemFont(13, QFont::Bold); }
+    static QFont subheadline() { return systemFont(11); }
+    static QFont footnote() { return systemFont(10); }
+    static QFont caption() { return systemFont(10); }
+};
+
+} // namespace brindlo
