@@ -1,0 +1,50 @@
+#pragma once
+
+#include "BrindloClipboard/ScreenCaptureType.hpp"
+#include "BrindloCore/Timestamp.hpp"
+#include "BrindloPlatform/ScreenshotQuery.hpp"
+
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace brindlo {
+
+/// Reports every screen capture of the watched kinds created in the screenshot folder after the
+/// watcher started, once each. Main thread only.
+class ScreenshotWatcher final {
+public:
+    ScreenshotWatcher(ScreenCaptureTypes types, std::shared_ptr<ScreenshotQuery> query);
+    ~ScreenshotWatcher();
+    ScreenshotWatcher(const ScreenshotWatcher&) = delete;
+    ScreenshotWatcher& operator=(const ScreenshotWatcher&) = delete;
+
+    static ScreenshotQuery::Predicate predicate(const ScreenCaptureTypes& types);
+
+    /// (Re)starts watching; captures created before `now` are never reported.
+    void start(Timestamp now);
+    void stop();
+    bool isRunning() const { return running; }
+
+    const ScreenCaptureTypes& types() const { return watchedTypes; }
+    /// Takes effect at the next start.
+    void setTypes(ScreenCaptureTypes types) { watchedTypes = std::move(types); }
+
+    std::function<void(const QUrl&)> onScreenshot;
+
+private:
+    void processResults();
+
+    std::shared_ptr<ScreenshotQuery> query;
+    // Lets the query's callbacks find out that the watcher is gone.
+    std::shared_ptr<ScreenshotWatcher*> self;
+    Timestamp startedAt;
+    QSet<QString> reported;
+    bool running = false;
+    ScreenCaptureTypes watchedTypes;
+};
+
+} // namespace brindlo

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "BrindloCore/Timestamp.hpp"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace brindlo {
+
+/// A live query for new screen captures in one folder. It announces the end of its first
+/// gathering and every later change of its results; each result has a path and a creation date.
+/// Main thread only.
+class ScreenshotQuery {
+public:
+    /// The kinds of capture to list, as raw strings in ascending order. No kinds matches nothing.
+    struct Predicate {
+        QStringList captureTypes;
+        friend bool operator==(const Predicate&, const Predicate&) = default;
+    };
+
+    struct Result {
+        std::optional<QString> path;
+        std::optional<Timestamp> creationDate;
+        friend bool operator==(const Result&, const Result&) = default;
+    };
+
+    ScreenshotQuery() = default;
+    virtual ~ScreenshotQuery() = default;
+    ScreenshotQuery(const ScreenshotQuery&) = delete;
+    ScreenshotQuery& operator=(const ScreenshotQuery&) = delete;
+
+    /// Starts listing the captures matching the predicate in the folder; false when it cannot.
+    virtual bool start(const QString& folder, const Predicate& predicate) = 0;
+    /// Stops and forgets the results; a stopped query announces nothing.
+    virtual void stop() = 0;
+
+    /// While disabled, the result list does not change and nothing is announced.
+    virtual void disableUpdates() = 0;
+    virtual void enableUpdates() = 0;
+
+    virtual int resultCount() const = 0;
+    virtual Result result(int index) const = 0;
+
+    std::function<void()> onGatheringFinished;
+    std::function<void()> onUpdate;
+};
+
+} // namespace brindlo
