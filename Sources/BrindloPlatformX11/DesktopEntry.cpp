@@ -74,6 +74,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& contents) {
             entry.startupWMClass = value;
         } else if (key == u"Hidden") {
             entry.hidden = value == u"true";
+        } else if (key == u"X-GNOME-Autostart-enabled") {
+            entry.autostartEnabled = value != u"false";
         }
     }
     // A hidden entry needs no name: it only hides the same id in later folders.

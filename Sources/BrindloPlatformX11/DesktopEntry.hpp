@@ -17,6 +17,9 @@ struct DesktopEntry {
     std::optional<QString> startupWMClass;
     /// Hidden=true: the entry counts as deleted.
     bool hidden = false;
+    /// X-GNOME-Autostart-enabled: false when the desktop's settings switched an autostart entry
+    /// off.
+    bool autostartEnabled = true;
 
     /// The entry in a file's bytes; nothing when there is no [Desktop Entry] group with a Name.
     static std::optional<DesktopEntry> parse(const QByteArray& contents);
