@@ -1,0 +1,13 @@
+#include "BrindloPlatform/MemoryMemoryPressureSource.hpp"
+
+namespace brindlo {
+
+MemoryMemoryPressureSource::~MemoryMemoryPressureSource() = default;
+
+void MemoryMemoryPressureSource::signalPressure() const {
+    if (handler) {
+        handler();
+    }
+}
+
+} // namespace brindlo

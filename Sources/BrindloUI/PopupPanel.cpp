@@ -1,0 +1,94 @@
+#include "BrindloUI/PopupPanel.hpp"
+
+#include "BrindloPlatformX11/X11PopupWindow.hpp"
+#include "BrindloUI/PopupView.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainterPath>
+#include <QRegion>
+#include <QVBoxLayout>
+
+namespace brindlo {
+
+PopupPanel::PopupPanel(PopupView* contentView)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      view(contentView) {
+    setWindowTitle(QStringLiteral("Brindlo"));
+    // Without a compositor a translucent window shows black corners; a mask cuts them instead.
+    translucent = X11PopupWindow::isCompositorRunning();
+    if (translucent) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+    view->setTranslucent(translucent);
+    auto layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    resize(defaultSize);
+    qApp->installEventFilter(this);
+}
+
+PopupPanel::~PopupPanel() {
+    qApp->removeEventFilter(this);
+}
+
+bool PopupPanel::offer(QKeyEvent* event) {
+    if (!onKeyDown) {
+        return false;
+    }
+    const auto press = KeyPress::from(*event);
+    return press && onKeyDown(*press);
+}
+
+bool PopupPanel::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl combinations go to the popup's commands before the focused widget, which keeps the
+    // ones the commands decline (select all, copy, paste, cut, undo).
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        watched == QApplication::focusWidget() && watched != this &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        auto keyEvent = static_cast<QKeyEvent*>(event);
+        if (keyEvent->modifiers().testFlag(Qt::ControlModifier) && offer(keyEvent)) {
+            keyEvent->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PopupPanel::keyPressEvent(QKeyEvent* event) {
+    if (offer(event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool PopupPanel::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate && isVisible()) {
+        emit resignedKey();
+    }
+    return QWidget::event(event);
+}
+
+void PopupPanel::showEvent(QShowEvent* event) {
+    X11PopupWindow::setSkipTaskbarAndPager(winId());
+    QWidget::showEvent(event);
+}
+
+void PopupPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!translucent) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), PopupView::cornerRadius, PopupView::cornerRadius);
+        setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
+}
+
+void PopupPanel::closeEvent(QCloseEvent* event) {
+    // Never closed: the window stays built for the next show.
+    event->ignore();
+    hide();
+}
+
+} // namespace brindlo

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "BrindloUI/KeyPress.hpp"
+
+#include <QSize>
+#include <QWidget>
+
+#include <functional>
+
+namespace brindlo {
+
+class PopupView;
+
+/// The popup's window: frameless, above other windows, out of taskbars and pagers, taking the
+/// keyboard when shown. Rounded and translucent with a compositor, rounded by a mask without.
+/// Key presses the focused widget leaves alone reach `onKeyDown`; those with Ctrl (command) are
+/// offered to it before the focused widget sees them. Built once, never closed.
+class PopupPanel final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr QSize defaultSize{420, 480};
+
+    explicit PopupPanel(PopupView* contentView);
+    ~PopupPanel() override;
+
+    /// Answers whether the key press was consumed; unconsumed presses take the standard path.
+    std::function<bool(const KeyPress&)> onKeyDown;
+
+    PopupView* contentView() const { return view; }
+    bool isTranslucent() const { return translucent; }
+
+signals:
+    /// The window lost the keyboard to another window.
+    void resignedKey();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool offer(QKeyEvent* event);
+
+    PopupView* view;
+    bool translucent = false;
+};
+
+} // namespace brindlo

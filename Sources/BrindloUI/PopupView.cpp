@@ -1,0 +1,503 @@
+#include "BrindloUI/PopupView.hpp"
+
+#include "BrindloCore/VirtualKey.hpp"
+#include "BrindloUI/KeyCap.hpp"
+#include "BrindloUI/KeyPress.hpp"
+#include "BrindloUI/PopupCategoryTab.hpp"
+#include "BrindloUI/PopupResultList.hpp"
+#include "BrindloUI/PopupRowDelegate.hpp"
+#include "BrindloUI/PopupSearchField.hpp"
+#include "BrindloUI/PopupViewModel.hpp"
+#include "BrindloUI/SymbolImage.hpp"
+#include "BrindloUI/UIStyle.hpp"
+
+#include <QAccessible>
+#include <QContextMenuEvent>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace brindlo {
+
+namespace {
+
+constexpr qreal dimmedOpacity = 0.35;
+constexpr int fadeMilliseconds = 150;
+
+QWidget* divider(QWidget* parent) {
+    auto line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, UIStyle::separator(parent->palette()));
+    line->setPalette(palette);
+    return line;
+}
+
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* symbolLabel(const QString& name, int size, const QColor& color, QWidget* parent) {
+    auto label = new QLabel(parent);
+    label->setPixmap(
+        SymbolImage::pixmap(name, QSize(size, size), color, parent->devicePixelRatioF()));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+} // namespace
+
+PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider thumbnailProvider,
+                     ItemAction onActivate, std::function<void()> onDismiss, ItemAction onTogglePin,
+                     MoveAction onMovePin, ItemAction onDelete, QWidget* parent)
+    : QWidget(parent), model(model), onActivate(std::move(onActivate)),
+      onDismiss(std::move(onDismiss)), onTogglePin(std::move(onTogglePin)),
+      onMovePin(std::move(onMovePin)), onDelete(std::move(onDelete)) {
+    // The view itself holds the keyboard while the search field does not, so unhandled keys
+    // travel on to the window.
+    setFocusPolicy(Qt::StrongFocus);
+    const QPalette& colors = palette();
+    auto root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // 1. Search field.
+    auto searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(10, 8, 10, 8);
+    searchRow->setSpacing(6);
+    searchRow->addWidget(
+        symbolLabel(QStringLiteral("magnifyingglass"), 12, UIStyle::secondary(colors), this));
+    field = new PopupSearchField(this);
+    field->setPlaceholderText(QStringLiteral("Search"));
+    field->setFont(UIStyle::systemFont(13));
+    QPalette fieldPalette = field->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(fieldPalette);
+    field->setAutoFillBackground(false);
+    field->setText(model->query());
+    searchRow->addWidget(field, 1);
+    clearButton = new QToolButton(this);
+    clearButton->setAutoRaise(true);
+    clearButton->setFocusPolicy(Qt::NoFocus);
+    clearButton->setIcon(
+        QIcon(SymbolImage::pixmap(QStringLiteral("xmark.circle.fill"), QSize(14, 14),
+                                  UIStyle::tertiary(colors), devicePixelRatioF())));
+    clearButton->setIconSize(QSize(14, 14));
+    clearButton->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
+    clearButton->setAccessibleName(QStringLiteral("Clear search"));
+    clearButton->setCursor(Qt::ArrowCursor);
+    searchRow->addWidget(clearButton);
+    focusHint = new KeyCap(QStringLiteral("\u2318F"), this);
+    focusHint->setAccessibleName(QString());
+    searchRow->addWidget(focusHint);
+    root->addLayout(searchRow);
+    root->addWidget(divider(this));
+
+    // 3. Category header.
+    auto header = new QHBoxLayout;
+    header->setContentsMargins(8, 4, 8, 4);
+    header->setSpacing(6);
+    for (const ClipCategory category : allCases<ClipCategory>()) {
+        auto tab = new PopupCategoryTab(category, this);
+        connect(tab, &QAbstractButton::clicked, this, [this, category] {
+            if (this->model) {
+                this->model->setCategory(category);
+                updateTabs();
+            }
+        });
+        categoryTabs.append(tab);
+        header->addWidget(tab);
+    }
+    header->addStretch(1);
+    auto arrows = textLabel(QStringLiteral("\u2190 \u2192"), UIStyle::monospacedFont(10),
+                            UIStyle::tertiary(colors), this);
+    header->addWidget(arrows);
+    root->addLayout(header);
+    root->addWidget(divider(this));
+
+    // 5. Result list or empty state.
+    resultArea = new QStackedWidget(this);
+    listView = new QListView(resultArea);
+    rows = new PopupResultModel(model, std::move(thumbnailProvider), this);
+    delegate = new PopupRowDelegate(rows, this);
+    listView->setModel(rows);
+    listView->setItemDelegate(delegate);
+    listView->setFocusPolicy(Qt::NoFocus);
+    listView->setFrameShape(QFrame::NoFrame);
+    listView->setSelectionMode(QAbstractItemView::NoSelection);
+    listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    listView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    listView->setMouseTracking(false);
+    listView->setContextMenuPolicy(Qt::CustomContextMenu);
+    listView->viewport()->setAutoFillBackground(false);
+    listView->setAutoFillBackground(false);
+    QPalette listPalette = listView->palette();
+    listPalette.setColor(QPalette::Base, Qt::transparent);
+    listView->setPalette(listPalette);
+    connect(listView, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (!this->model || index.row() >= this->model->results().size()) {
+            return;
+        }
+        const ClipItem item = this->model->results()[index.row()].item;
+        this->model->setSelectedIndex(index.row());
+        if (this->onActivate) {
+            this->onActivate(item);
+        }
+    });
+    connect(listView, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+        const QModelIndex index = listView->indexAt(point);
+        if (index.isValid()) {
+            showContextMenu(index.row(), listView->viewport()->mapToGlobal(point));
+        }
+    });
+    resultArea->addWidget(listView);
+
+    emptyPage = new QWidget(resultArea);
+    auto emptyLayout = new QVBoxLayout(emptyPage);
+    emptyLayout->setContentsMargins(16, 16, 16, 16);
+    emptyLayout->setSpacing(6);
+    emptyLayout->addStretch(1);
+    emptySymbol = new QLabel(emptyPage);
+    emptySymbol->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(emptySymbol, 0, Qt::AlignHCenter);
+    emptyHeadline = textLabel({}, UIStyle::headline(), UIStyle::primary(colors), emptyPage);
+    emptyHeadline->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(emptyHeadline, 0, Qt::AlignHCenter);
+    emptyMessage = textLabel({}, UIStyle::subheadline(), UIStyle::secondary(colors), emptyPage);
+    emptyMessage->setWordWrap(true);
+    emptyLayout->addWidget(emptyMessage, 0, Qt::AlignHCenter);
+    emptyLayout->addStretch(1);
+    resultArea->addWidget(emptyPage);
+    root->addWidget(resultArea, 1);
+
+    // 6. Status line.
+    status = textLabel({}, UIStyle::footnote(), UIStyle::secondary(colors), this);
+    status->setContentsMargins(12, 8, 12, 8);
+    status->setWordWrap(true);
+    status->setAutoFillBackground(true);
+    QPalette statusPalette = status->palette();
+    statusPalette.setColor(QPalette::Window, UIStyle::quaternary(colors));
+    status->setPalette(statusPalette);
+    root->addWidget(status);
+    root->addWidget(divider(this));
+
+    // 8. Key legend.
+    legend = new QWidget(this);
+    auto legendRow = new QHBoxLayout(legend);
+    legendRow->setContentsMargins(10, 6, 10, 6);
+    legendRow->setSpacing(12);
+    legendHints = new QHBoxLayout;
+    legendHints->setContentsMargins(0, 0, 0, 0);
+    legendHints->setSpacing(12);
+    legendRow->addLayout(legendHints);
+    itemCount = textLabel({}, UIStyle::systemFont(11), UIStyle::tertiary(colors), legend);
+    itemCount->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    itemCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    itemCount->setMinimumWidth(0);
+    legendRow->addWidget(itemCount, 1);
+    root->addWidget(legend);
+
+    // The field's keys, its focus and its text.
+    field->onKey = [this](QKeyEvent* event) { return handleSearchKey(event); };
+    field->onFocusChange = [this](bool focused) {
+        if (this->model) {
+            this->model->setSearchFocused(focused);
+        }
+    };
+    connect(field, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (this->model) {
+            this->model->setQuery(text);
+        }
+    });
+    connect(clearButton, &QToolButton::clicked, this, [this] {
+        if (this->model) {
+            this->model->setQuery(QString());
+        }
+    });
+
+    connect(model, &PopupViewModel::queryChanged, this, [this] {
+        if (field->text() != this->model->query()) {
+            field->setText(this->model->query());
+        }
+        updateSearchTrailing();
+    });
+    connect(model, &PopupViewModel::isSearchFocusedChanged, this, [this] {
+        syncFocusFromModel();
+        updateSearchTrailing();
+        updateLegendOpacity(true);
+    });
+    connect(model, &PopupViewModel::categoryChanged, this, [this] {
+        updateTabs();
+        updateResultArea();
+        updateItemCount();
+    });
+    connect(model, &PopupViewModel::countsChanged, this, [this] {
+        updateTabs();
+        updateItemCount();
+    });
+    connect(model, &PopupViewModel::resultsChanged, this, &PopupView::updateResultArea);
+    connect(model, &PopupViewModel::selectedIndexChanged, this, &PopupView::scrollToSelection);
+    connect(model, &PopupViewModel::statusMessageChanged, this, &PopupView::updateStatus);
+    connect(model, &PopupViewModel::shortcutHintsChanged, this, &PopupView::rebuildLegend);
+    connect(model, &PopupViewModel::imagePreviewHeightChanged, this,
+            [this] { listView->doItemsLayout(); });
+
+    updateSearchTrailing();
+    updateTabs();
+    updateResultArea();
+    updateStatus();
+    rebuildLegend();
+    updateItemCount();
+}
+
+PopupView::~PopupView() = default;
+
+void PopupView::setTranslucent(bool value) {
+    translucent = value;
+    update();
+}
+
+void PopupView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.fillPath(shape, UIStyle::material(palette(), translucent));
+}
+
+bool PopupView::handleSearchKey(QKeyEvent* event) {
+    if (!model) {
+        return false;
+    }
+    const auto press = KeyPress::from(*event);
+    if (!press) {
+        return false;
+    }
+    const bool option = (press->modifierFlags & KeyPress::optionFlag) != 0;
+    switch (press->keyCode) {
+    case VirtualKey::leftArrow:
+        model->setCategory(ClipCategories::adjacent(model->category(), -1));
+        return true;
+    case VirtualKey::rightArrow:
+        model->setCategory(ClipCategories::adjacent(model->category(), 1));
+        return true;
+    case VirtualKey::upArrow:
+    case VirtualKey::downArrow: {
+        const int step = press->keyCode == VirtualKey::upArrow ? -1 : 1;
+        if (option) {
+            const auto item = model->selectedItem();
+            if (item && item->isPinned && onMovePin) {
+                onMovePin(*item, step);
+            }
+        } else {
+            model->moveSelection(step);
+        }
+        return true;
+    }
+    case VirtualKey::returnKey:
+        if (const auto item = model->selectedItem(); item && onActivate) {
+            onActivate(*item);
+        }
+        return true;
+    case VirtualKey::escape:
+        if (model->isSearchFocused()) {
+            model->setSearchFocused(false);
+        } else if (onDismiss) {
+            onDismiss();
+        }
+        return true;
+    case VirtualKey::home:
+        model->setSelectedIndex(model->results().isEmpty() ? std::nullopt
+                                                           : std::optional<qsizetype>(0));
+        return true;
+    case VirtualKey::end:
+        model->selectLast();
+        return true;
+    case VirtualKey::pageUp:
+        model->moveSelection(-10);
+        return true;
+    case VirtualKey::pageDown:
+        model->moveSelection(10);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PopupView::syncFocusFromModel() {
+    if (model->isSearchFocused()) {
+        if (!field->hasFocus()) {
+            field->setFocus(Qt::OtherFocusReason);
+        }
+    } else if (field->hasFocus() || window()->focusWidget() == field) {
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void PopupView::updateSearchTrailing() {
+    const bool searching = model->isSearching();
+    clearButton->setVisible(searching);
+    focusHint->setVisible(!searching && !model->isSearchFocused());
+}
+
+void PopupView::updateTabs() {
+    for (PopupCategoryTab* tab : std::as_const(categoryTabs)) {
+        tab->setState(tab->category() == model->category(), model->count(tab->category()));
+    }
+}
+
+void PopupView::updateResultArea() {
+    if (model->results().isEmpty()) {
+        const auto empty = PopupResultList::emptyState(*model);
+        emptySymbol->setPixmap(SymbolImage::pixmap(
+            empty.symbolName, QSize(28, 28), UIStyle::tertiary(palette()), devicePixelRatioF()));
+        emptyHeadline->setText(empty.headline);
+        emptyMessage->setText(empty.message);
+        emptyMessage->setAlignment(empty.centersMessage ? Qt::AlignCenter
+                                                        : Qt::AlignLeft | Qt::AlignVCenter);
+        resultArea->setCurrentWidget(emptyPage);
+    } else {
+        resultArea->setCurrentWidget(listView);
+    }
+}
+
+void PopupView::updateStatus() {
+    const auto& message = model->statusMessage();
+    status->setVisible(message.has_value());
+    status->setText(message.value_or(QString()));
+}
+
+void PopupView::rebuildLegend() {
+    for (const Hint& hint : std::as_const(hints)) {
+        delete hint.widget;
+    }
+    hints.clear();
+    QStringList accessible;
+    for (const auto& entry : model->shortcutHints()) {
+        auto widget = new QWidget(legend);
+        auto row = new QHBoxLayout(widget);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(3);
+        for (const QString& key : entry.keys) {
+            row->addWidget(new KeyCap(key, widget));
+        }
+        row->addWidget(
+            textLabel(entry.label, UIStyle::systemFont(11), UIStyle::secondary(palette()), widget));
+        widget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        auto effect = new QGraphicsOpacityEffect(widget);
+        effect->setOpacity(1.0);
+        widget->setGraphicsEffect(effect);
+        auto animation = new QPropertyAnimation(effect, "opacity", widget);
+        animation->setDuration(fadeMilliseconds);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        legendHints->addWidget(widget);
+        hints.append({widget, entry.needsListFocus, animation});
+        accessible.append(entry.keys.join(QLatin1Char(' ')) + QLatin1Char(' ') + entry.label);
+    }
+    legend->setAccessibleName(accessible.join(QStringLiteral(", ")));
+    updateLegendOpacity(false);
+}
+
+void PopupView::updateLegendOpacity(bool animated) {
+    for (const Hint& hint : std::as_const(hints)) {
+        const qreal target = hint.needsListFocus && model->isSearchFocused() ? dimmedOpacity : 1.0;
+        auto effect = static_cast<QGraphicsOpacityEffect*>(hint.widget->graphicsEffect());
+        hint.animation->stop();
+        if (!animated) {
+            effect->setOpacity(target);
+            continue;
+        }
+        hint.animation->setStartValue(effect->opacity());
+        hint.animation->setEndValue(target);
+        hint.animation->start();
+    }
+}
+
+QList<qreal> PopupView::hintOpacities() const {
+    QList<qreal> opacities;
+    for (const Hint& hint : hints) {
+        opacities.append(
+            static_cast<QGraphicsOpacityEffect*>(hint.widget->graphicsEffect())->opacity());
+    }
+    return opacities;
+}
+
+void PopupView::updateItemCount() {
+    itemCount->setText(QString::number(model->count(model->category())) + QStringLiteral(" items"));
+}
+
+void PopupView::scrollToSelection() {
+    const auto selected = model->selectedIndex();
+    if (!selected || *selected < 0 || *selected >= rows->rowCount()) {
+        return;
+    }
+    listView->scrollTo(rows->index(int(*selected)), QAbstractItemView::PositionAtCenter);
+}
+
+void PopupView::showContextMenu(qsizetype row, const QPoint& globalPosition) {
+    if (!model || row < 0 || row >= model->results().size()) {
+        return;
+    }
+    const ClipItem item = model->results()[row].item;
+    QMenu menu(this);
+    using Action = PopupResultList::MenuEntry::Action;
+    for (const auto& entry : PopupResultList::contextMenu(item)) {
+        if (entry.action == Action::separator) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(entry.title);
+        if (entry.isDestructive) {
+            // Qt has no destructive role; the entry is drawn like the others.
+            action->setProperty("destructive", true);
+        }
+        connect(action, &QAction::triggered, this, [this, item, kind = entry.action] {
+            switch (kind) {
+            case Action::togglePin:
+                if (onTogglePin)
+                    onTogglePin(item);
+                break;
+            case Action::moveUp:
+                if (onMovePin)
+                    onMovePin(item, -1);
+                break;
+            case Action::moveDown:
+                if (onMovePin)
+                    onMovePin(item, 1);
+                break;
+            case Action::paste:
+                if (onActivate)
+                    onActivate(item);
+                break;
+            case Action::remove:
+                if (onDelete)
+                    onDelete(item);
+                break;
+            case Action::separator:
+                break;
+            }
+        });
+    }
+    menu.exec(globalPosition);
+}
+
+} // namespace brindlo

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "BrindloCore/ClipItem.hpp"
+#include "BrindloUI/PopupResultModel.hpp"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QListView;
+class QStackedWidget;
+class QToolButton;
+class QHBoxLayout;
+class QPropertyAnimation;
+
+namespace brindlo {
+
+class KeyCap;
+class PopupCategoryTab;
+class PopupRowDelegate;
+class PopupSearchField;
+
+/// The popup's content: search field, category tabs, result list or empty state, status line
+/// and key legend, all shown from the view model; user actions go back into the model or to the
+/// five callbacks.
+class PopupView final : public QWidget {
+    Q_OBJECT
+public:
+    using ItemAction = std::function<void(const ClipItem&)>;
+    using MoveAction = std::function<void(const ClipItem&, int)>;
+
+    static constexpr int cornerRadius = 10;
+
+    PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider thumbnailProvider,
+              ItemAction onActivate, std::function<void()> onDismiss, ItemAction onTogglePin,
+              MoveAction onMovePin, ItemAction onDelete, QWidget* parent = nullptr);
+    ~PopupView() override;
+
+    /// Whether the background is drawn for a compositor (translucent) or opaque.
+    void setTranslucent(bool translucent);
+
+    // Parts, for tests and the panel.
+    PopupSearchField* searchField() const { return field; }
+    QListView* list() const { return listView; }
+    PopupResultModel* resultModel() const { return rows; }
+    QWidget* emptyState() const { return emptyPage; }
+    QLabel* statusBar() const { return status; }
+    QList<PopupCategoryTab*> tabs() const { return categoryTabs; }
+    QWidget* keyLegend() const { return legend; }
+    /// The current opacity of each legend hint, in order.
+    QList<qreal> hintOpacities() const;
+    /// The row's context menu, as shown on a right click.
+    void showContextMenu(qsizetype row, const QPoint& globalPosition);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool handleSearchKey(QKeyEvent* event);
+    void syncFocusFromModel();
+    void updateSearchTrailing();
+    void updateTabs();
+    void updateResultArea();
+    void updateStatus();
+    void rebuildLegend();
+    void updateLegendOpacity(bool animated);
+    void updateItemCount();
+    void scrollToSelection();
+
+    QPointer<PopupViewModel> model;
+    ItemAction onActivate;
+    std::function<void()> onDismiss;
+    ItemAction onTogglePin;
+    MoveAction onMovePin;
+    ItemAction onDelete;
+    bool translucent = false;
+
+    PopupSearchField* field = nullptr;
+    QToolButton* clearButton = nullptr;
+    KeyCap* focusHint = nullptr;
+    QList<PopupCategoryTab*> categoryTabs;
+    QStackedWidget* resultArea = nullptr;
+    QListView* listView = nullptr;
+    PopupResultModel* rows = nullptr;
+    PopupRowDelegate* delegate = nullptr;
+    QWidget* emptyPage = nullptr;
+    QLabel* emptySymbol = nullptr;
+    QLabel* emptyHeadline = nullptr;
+    QLabel* emptyMessage = nullptr;
+    QLabel* status = nullptr;
+    QWidget* legend = nullptr;
+    QHBoxLayout* legendHints = nullptr;
+    QLabel* itemCount = nullptr;
+    struct Hint {
+        QWidget* widget;
+        bool needsListFocus;
+        QPropertyAnimation* animation;
+    };
+    QList<Hint> hints;
+};
+
+} // namespace brindlo
