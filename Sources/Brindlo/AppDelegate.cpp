@@ -1,0 +1,101 @@
+#include "Brindlo/AppDelegate.hpp"
+
+#include "Brindlo/MenuBarMenu.hpp"
+#include "BrindloCore/Brindlo.hpp"
+#include "BrindloCore/MenuBarIconStyle.hpp"
+#include "BrindloPlatformX11/InotifyScreenshotQuery.hpp"
+#include "BrindloPlatformX11/LocalFileManager.hpp"
+#include "BrindloPlatformX11/X11HotKeySystem.hpp"
+#include "BrindloPlatformX11/X11Pasteboard.hpp"
+#include "BrindloPlatformX11/X11SyntheticInput.hpp"
+#include "BrindloPlatformX11/X11Workspace.hpp"
+#include "BrindloUI/SymbolImage.hpp"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <iostream>
+
+namespace brindlo {
+
+namespace {
+
+AppCoordinator::Services systemServices(UserDefaults& defaults) {
+    AppCoordinator::Services services;
+    services.defaults = &defaults;
+    services.pasteboard = std::make_shared<X11Pasteboard>();
+    services.workspace = std::make_shared<X11Workspace>();
+    services.hotKeySystem = std::make_shared<X11HotKeySystem>();
+    services.syntheticInput = std::make_shared<X11SyntheticInput>();
+    services.screenshotQuery = std::make_shared<InotifyScreenshotQuery>();
+    services.fileManager = std::make_shared<LocalFileManager>();
+    services.supportDirectory = &Brindlo::supportDirectory;
+    return services;
+}
+
+} // namespace
+
+AppDelegate::AppDelegate() {
+    AppCoordinator::Services services = systemServices(defaults);
+    services.confirmClearEverything = &AppDelegate::confirmClearEverything;
+    appCoordinator = std::make_unique<AppCoordinator>(std::move(services));
+
+    connect(&menu, &QMenu::aboutToShow, this,
+            [this] { MenuBarMenu::populate(menu, *appCoordinator); });
+    MenuBarMenu::populate(menu, *appCoordinator);
+    tray.setContextMenu(&menu);
+    tray.setToolTip(trayName);
+    // A left click opens the same menu as a right click.
+    connect(&tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger) {
+                    const QRect icon = tray.geometry();
+                    menu.popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
+                }
+            });
+    connect(&appCoordinator->preferencesStore(), &PreferencesStore::preferencesChanged, this,
+            [this] { updateIcon(); });
+    updateIcon();
+    tray.show();
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching() {
+    reportMissingTray();
+    appCoordinator->start();
+}
+
+void AppDelegate::updateIcon() {
+    const MenuBarIconStyle style = appCoordinator->preferences().menuBarIconStyle;
+    tray.setIcon(SymbolImage::icon(MenuBarIconStyles::symbolName(style)));
+}
+
+void AppDelegate::reportMissingTray() {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        return;
+    }
+    std::cerr << "Brindlo: no system tray is running; Brindlo records copies and its shortcut "
+                 "works, and its icon appears when a system tray starts.\n";
+}
+
+bool AppDelegate::confirmClearEverything() {
+    QMessageBox alert;
+    alert.setIcon(QMessageBox::Warning);
+    alert.setWindowTitle(QStringLiteral("Brindlo"));
+    alert.setText(QObject::tr("Delete all clipboard history, including pinned items?"));
+    alert.setInformativeText(QObject::tr("This can't be undone. Pinned items will be deleted too. "
+                                         "To keep your pins, use Clear History instead."));
+    QPushButton* deleteAll =
+        alert.addButton(QObject::tr("Delete Everything"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = alert.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
+    alert.setDefaultButton(cancel);
+    alert.setEscapeButton(cancel);
+    alert.show();
+    alert.raise();
+    alert.activateWindow();
+    alert.exec();
+    return alert.clickedButton() == deleteAll;
+}
+
+} // namespace brindlo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "BrindloPlatform/SettingsUserDefaults.hpp"
+#include "BrindloUI/AppCoordinator.hpp"
+
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+namespace brindlo {
+
+/// Owns the coordinator and the tray icon with its menu for the life of the process.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString trayName = QStringLiteral("Brindlo");
+
+    AppDelegate();
+    ~AppDelegate() override;
+
+    /// Starts the coordinator once the event loop runs.
+    void applicationDidFinishLaunching();
+
+    AppCoordinator& coordinator() { return *appCoordinator; }
+
+private:
+    void updateIcon();
+    void reportMissingTray();
+    static bool confirmClearEverything();
+
+    SettingsUserDefaults defaults;
+    std::unique_ptr<AppCoordinator> appCoordinator;
+    QMenu menu;
+    QSystemTrayIcon tray;
+};
+
+} // namespace brindlo

@@ -1,0 +1,67 @@
+#include "Brindlo/MenuBarMenu.hpp"
+
+#include "BrindloCore/Brindlo.hpp"
+
+#include <QCoreApplication>
+
+namespace brindlo {
+
+namespace {
+
+/// A line of text the user cannot pick.
+void addTextLine(QMenu& menu, const QString& text) {
+    QAction* line = menu.addAction(text);
+    line->setEnabled(false);
+}
+
+} // namespace
+
+void MenuBarMenu::populate(QMenu& menu, AppCoordinator& coordinator) {
+    menu.clear();
+    const QPointer<AppCoordinator> target(&coordinator);
+    const auto command = [target](void (AppCoordinator::*action)()) {
+        return [target, action] {
+            if (target) {
+                (target.data()->*action)();
+            }
+        };
+    };
+
+    if (const auto& failure = coordinator.startupFailure()) {
+        addTextLine(menu, *failure);
+        menu.addSeparator();
+    }
+    if (const auto& status = coordinator.screenshotStatus()) {
+        addTextLine(menu, *status);
+        menu.addSeparator();
+    }
+    menu.addAction(QObject::tr("Show Clipboard History"), &menu,
+                   command(&AppCoordinator::showPopup));
+    const AppCoordinator::HotKeyStatus& hotKey = coordinator.hotKeyStatus();
+    switch (hotKey.kind()) {
+    case AppCoordinator::HotKeyStatus::Kind::registered:
+        addTextLine(menu, QStringLiteral("Shortcut: ") + hotKey.display());
+        break;
+    case AppCoordinator::HotKeyStatus::Kind::failed:
+        addTextLine(menu, hotKey.display() +
+                              QStringLiteral(" is unavailable — another app may have claimed it"));
+        break;
+    case AppCoordinator::HotKeyStatus::Kind::notRegistered:
+        break;
+    }
+    menu.addSeparator();
+    QAction* settings =
+        menu.addAction(QObject::tr("Settings…"), &menu, command(&AppCoordinator::openSettings));
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    menu.addSeparator();
+    menu.addAction(QObject::tr("Clear History"), &menu, command(&AppCoordinator::clearHistory));
+    menu.addAction(QObject::tr("Clear Everything, Including Pins…"), &menu,
+                   command(&AppCoordinator::clearEverything));
+    menu.addSeparator();
+    addTextLine(menu, QStringLiteral("Brindlo ") + Brindlo::version);
+    QAction* quit =
+        menu.addAction(QObject::tr("Quit Brindlo"), &menu, [] { QCoreApplication::quit(); });
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+} // namespace brindlo

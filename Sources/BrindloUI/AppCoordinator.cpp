@@ -1,0 +1,294 @@
+#include "BrindloUI/AppCoordinator.hpp"
+
+#include "BrindloClipboard/SystemPasteboardReader.hpp"
+#include "BrindloCore/ClipPayload.hpp"
+#include "BrindloStore/SQLiteClipboardStore.hpp"
+
+#include <QCoroTimer>
+#include <QTimer>
+
+#include <exception>
+
+namespace brindlo {
+
+namespace {
+
+constexpr int titleCharacterLimit = 200;
+constexpr int searchTextCharacterLimit = 10000;
+
+/// Runs `work` from the event loop, after the caller has returned.
+template <typename Work>
+void later(QObject* context, Work work) {
+    QTimer::singleShot(0, context, std::move(work));
+}
+
+} // namespace
+
+AppCoordinator::AppCoordinator(Services given, QObject* parent)
+    : QObject(parent), services(std::move(given)),
+      screenshots({ScreenCaptureType::selection}, services.screenshotQuery),
+      screenshotRelay(PasteboardWriter(services.pasteboard), services.fileManager),
+      hotKeys(services.hotKeySystem), settingsHolder(std::make_unique<PreferencesStore>(
+                                          *services.defaults, PreferencesStore::defaultsKey)),
+      firstRun(*services.defaults) {
+    const QPointer<AppCoordinator> self(this);
+    settingsHolder->onChange = [self](const Preferences& preferences) {
+        if (self) {
+            self->apply(preferences);
+        }
+    };
+}
+
+AppCoordinator::~AppCoordinator() {
+    settingsHolder->onChange = nullptr;
+    screenshots.onScreenshot = nullptr;
+    if (engine) {
+        engine->setOnEvent(nullptr);
+    }
+}
+
+void AppCoordinator::start() {
+    const QString folder = services.supportDirectory();
+    std::shared_ptr<SQLiteClipboardStore> opened;
+    try {
+        opened = std::make_shared<SQLiteClipboardStore>(folder, ClipPayload::inlineByteLimit);
+    } catch (const std::exception& error) {
+        failure = startupFailurePrefix + QString::fromUtf8(error.what());
+        emit startupFailureChanged();
+        return;
+    }
+    clipStore = opened;
+    const Preferences current = preferences();
+
+    auto paster = std::make_shared<Paster>(services.syntheticInput);
+    if (services.makePopup) {
+        popupController = services.makePopup(clipStore, current, paster);
+    }
+    startCapture(clipStore);
+    if (popupController) {
+        popupController->prewarm();
+    }
+    registerHotKey();
+
+    if (popupController) {
+        later(this, [popup = popupController] { reloadList(popup); });
+    }
+    later(this, [opened] { collectGarbage(opened); });
+
+    updateScreenshotWatcher(current);
+    UserDefaults& defaults = firstRun.defaults();
+    if (!defaults.boolean(FirstRunPresenter::flagKey)) {
+        defaults.setBoolean(true, FirstRunPresenter::flagKey);
+        firstRun.present(current.summonHotKey);
+    }
+}
+
+void AppCoordinator::startCapture(std::shared_ptr<ClipboardStoring> into) {
+    auto reader = std::make_shared<SystemPasteboardReader>(services.pasteboard, services.workspace);
+    CaptureService service;
+    service.titleCharacterLimit = titleCharacterLimit;
+    service.searchTextCharacterLimit = searchTextCharacterLimit;
+    auto capture = std::make_unique<CaptureEngine>(
+        std::move(reader), std::move(into), preferences(),
+        MonitorConfiguration::defaultConfiguration(), PrivacyFilter(), service, services.now);
+    const QPointer<AppCoordinator> self(this);
+    capture->setOnEvent([self](const CaptureEngine::Event& event) {
+        if (self) {
+            self->handleCaptureEvent(event);
+        }
+    });
+    capture->start(true);
+    engine = std::move(capture);
+}
+
+void AppCoordinator::handleCaptureEvent(const CaptureEngine::Event& event) {
+    if (!event.as<CaptureEngine::Event::Captured>() &&
+        !event.as<CaptureEngine::Event::Deduplicated>()) {
+        return;
+    }
+    if (popupController) {
+        reloadList(popupController);
+    }
+}
+
+void AppCoordinator::apply(const Preferences& changed) {
+    if (engine) {
+        engine->setPreferences(changed);
+    }
+    if (popupController) {
+        popupController->setPreferences(changed);
+    }
+    registerHotKey();
+    updateScreenshotWatcher(changed);
+    if (clipStore) {
+        trimThenReload(clipStore, changed.historyLimit, QPointer<AppCoordinator>(this));
+    }
+}
+
+void AppCoordinator::registerHotKey() {
+    if (summonToken) {
+        hotKeys.unregister(*summonToken);
+        summonToken.reset();
+    }
+    const KeyCombo combo = preferences().summonHotKey;
+    const QPointer<AppCoordinator> self(this);
+    try {
+        summonToken = hotKeys.registerHotKey(combo, [self] {
+            if (self) {
+                self->summon();
+            }
+        });
+        setHotKeyStatus(HotKeyStatus::registered(combo.displayString()));
+    } catch (const HotKeyRegistry::RegistrationError&) {
+        setHotKeyStatus(HotKeyStatus::failed(combo.displayString()));
+    }
+}
+
+void AppCoordinator::summon() {
+    if (!popupController) {
+        return;
+    }
+    if (popupController->isPanelVisible()) {
+        popupController->hide();
+    } else {
+        popupController->show();
+    }
+}
+
+void AppCoordinator::showPopup() {
+    if (popupController) {
+        popupController->show();
+    }
+}
+
+void AppCoordinator::clearHistory() {
+    if (clipStore) {
+        clearThenReload(clipStore, false, QPointer<AppCoordinator>(this));
+    }
+}
+
+void AppCoordinator::clearEverything() {
+    if (!clipStore) {
+        return;
+    }
+    if (!services.confirmClearEverything || !services.confirmClearEverything()) {
+        return;
+    }
+    clearThenReload(clipStore, true, QPointer<AppCoordinator>(this));
+}
+
+void AppCoordinator::openSettings() {
+    if (!settings && services.makeSettings) {
+        settings = services.makeSettings(*settingsHolder);
+    }
+    if (settings) {
+        settings->show();
+    }
+}
+
+void AppCoordinator::showWelcome() {
+    firstRun.present(preferences().summonHotKey);
+}
+
+void AppCoordinator::updateScreenshotWatcher(const Preferences& current) {
+    if (current.copyScreenshotsToClipboard) {
+        if (!screenshots.isRunning()) {
+            const QPointer<AppCoordinator> self(this);
+            screenshots.onScreenshot = [self](const QUrl& fileURL) {
+                if (self) {
+                    self->handleScreenshot(fileURL);
+                }
+            };
+            screenshots.start(services.now());
+        }
+        return;
+    }
+    screenshots.stop();
+    setScreenshotStatus(std::nullopt);
+}
+
+std::optional<std::optional<QString>>
+AppCoordinator::statusAfter(const ScreenshotRelay::Outcome& outcome) {
+    if (std::holds_alternative<ScreenshotRelay::Copied>(outcome)) {
+        return std::optional<QString>();
+    }
+    if (const auto* notTrashed = std::get_if<ScreenshotRelay::CopiedButNotTrashed>(&outcome)) {
+        return std::optional<QString>(notTrashedPrefix + notTrashed->reason);
+    }
+    return std::nullopt;
+}
+
+void AppCoordinator::handleScreenshot(const QUrl& fileURL) {
+    const bool moveToTrash = preferences().moveCopiedScreenshotsToTrash;
+    const auto status = statusAfter(screenshotRelay.relay(fileURL, moveToTrash));
+    if (status) {
+        setScreenshotStatus(*status);
+        return;
+    }
+    retryScreenshot(QPointer<AppCoordinator>(this), fileURL, moveToTrash,
+                    services.screenshotRetryDelay);
+}
+
+void AppCoordinator::setHotKeyStatus(HotKeyStatus status) {
+    summonStatus = std::move(status);
+    emit hotKeyStatusChanged();
+}
+
+void AppCoordinator::setScreenshotStatus(std::optional<QString> status) {
+    if (screenshotMessage == status) {
+        return;
+    }
+    screenshotMessage = std::move(status);
+    emit screenshotStatusChanged();
+}
+
+QCoro::Task<void> AppCoordinator::reloadList(std::shared_ptr<CoordinatedPopup> popup) {
+    co_await popup->reload();
+}
+
+QCoro::Task<void> AppCoordinator::trimThenReload(std::shared_ptr<ClipboardStoring> store,
+                                                 std::int64_t limit,
+                                                 QPointer<AppCoordinator> self) {
+    try {
+        co_await store->trim(limit);
+    } catch (const std::exception&) {
+        // The list is reloaded all the same.
+    }
+    if (self && self->popupController) {
+        co_await reloadList(self->popupController);
+    }
+}
+
+QCoro::Task<void> AppCoordinator::clearThenReload(std::shared_ptr<ClipboardStoring> store,
+                                                  bool includingPinned,
+                                                  QPointer<AppCoordinator> self) {
+    try {
+        co_await store->clear(includingPinned);
+    } catch (const std::exception&) {
+        // The list is reloaded all the same.
+    }
+    if (self && self->popupController) {
+        co_await reloadList(self->popupController);
+    }
+}
+
+QCoro::Task<void> AppCoordinator::collectGarbage(std::shared_ptr<SQLiteClipboardStore> store) {
+    try {
+        co_await store->collectGarbage();
+    } catch (const std::exception&) {
+        // A later start sweeps again.
+    }
+}
+
+QCoro::Task<void> AppCoordinator::retryScreenshot(QPointer<AppCoordinator> self, QUrl fileURL,
+                                                  bool moveToTrash,
+                                                  std::chrono::milliseconds delay) {
+    co_await QCoro::sleepFor(delay);
+    if (!self) {
+        co_return;
+    }
+    const auto status = statusAfter(self->screenshotRelay.relay(fileURL, moveToTrash));
+    self->setScreenshotStatus(status ? *status : std::optional<QString>(unreadableScreenshot));
+}
+
+} // namespace brindlo

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "BrindloClipboard/CaptureEngine.hpp"
+#include "BrindloClipboard/ScreenshotRelay.hpp"
+#include "BrindloClipboard/ScreenshotWatcher.hpp"
+#include "BrindloCore/ClipboardStoring.hpp"
+#include "BrindloCore/PreferencesStore.hpp"
+#include "BrindloCore/Timestamp.hpp"
+#include "BrindloCore/UserDefaults.hpp"
+#include "BrindloHotKey/HotKeyRegistry.hpp"
+#include "BrindloPaste/Paster.hpp"
+#include "BrindloPlatform/FileManager.hpp"
+#include "BrindloPlatform/HotKeySystem.hpp"
+#include "BrindloPlatform/Pasteboard.hpp"
+#include "BrindloPlatform/ScreenshotQuery.hpp"
+#include "BrindloPlatform/SyntheticInput.hpp"
+#include "BrindloPlatform/Workspace.hpp"
+#include "BrindloUI/CoordinatedPopup.hpp"
+#include "BrindloUI/CoordinatedSettings.hpp"
+#include "BrindloUI/FirstRunPresenter.hpp"
+
+#include <QObject>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace brindlo {
+
+class SQLiteClipboardStore;
+
+/// Assembles the running application and keeps it in step with the settings: owns the settings
+/// holder, the summon hot key, the screenshot relay, the welcome window and, once the history
+/// opened, the store, the popup and the capture engine. Main thread only.
+class AppCoordinator final : public QObject {
+    Q_OBJECT
+
+public:
+    class HotKeyStatus {
+    public:
+        enum class Kind { registered, failed, notRegistered };
+
+        static HotKeyStatus registered(QString display) { return {Kind::registered, display}; }
+        static HotKeyStatus failed(QString display) { return {Kind::failed, display}; }
+        static HotKeyStatus notRegistered() { return {Kind::notRegistered, {}}; }
+
+        Kind kind() const { return statusKind; }
+        /// The summon combination's display string; empty when not registered.
+        const QString& display() const { return displayString; }
+
+        friend bool operator==(const HotKeyStatus&, const HotKeyStatus&) = default;
+
+    private:
+        HotKeyStatus(Kind kind, QString display)
+            : statusKind(kind), displayString(std::move(display)) {}
+
+        Kind statusKind;
+        QString displayString;
+    };
+
+    using PopupFactory = std::function<std::shared_ptr<CoordinatedPopup>(
+        std::shared_ptr<ClipboardStoring> store, const Preferences& preferences,
+        std::shared_ptr<Paster> paster)>;
+    using SettingsFactory = std::function<std::unique_ptr<CoordinatedSettings>(PreferencesStore&)>;
+
+    /// The services the coordinator builds on: the real ones in the application, in-memory ones
+    /// in tests.
+    struct Services {
+        UserDefaults* defaults = nullptr; // outlives the coordinator
+        std::shared_ptr<Pasteboard> pasteboard;
+        std::shared_ptr<Workspace> workspace;
+        std::shared_ptr<HotKeySystem> hotKeySystem;
+        std::shared_ptr<SyntheticInput> syntheticInput;
+        std::shared_ptr<ScreenshotQuery> screenshotQuery;
+        std::shared_ptr<FileManager> fileManager;
+        /// The history's folder.
+        std::function<QString()> supportDirectory;
+        PopupFactory makePopup;
+        SettingsFactory makeSettings;
+        /// Asks before everything is deleted; true goes on.
+        std::function<bool()> confirmClearEverything;
+        /// The pause before an unreadable screenshot is tried again.
+        std::chrono::milliseconds screenshotRetryDelay{400};
+        CaptureEngine::Clock now = &Timestamp::now;
+    };
+
+    static inline const QString startupFailurePrefix =
+        QStringLiteral("Brindlo couldn't open its history database: ");
+    static inline const QString notTrashedPrefix =
+        QStringLiteral("Screenshot copied, but the file couldn't be moved: ");
+    static inline const QString unreadableScreenshot =
+        QStringLiteral("Couldn't read a new screenshot. Grant Brindlo access to your screenshot "
+                       "folder in System Settings → Privacy & Security → Files.");
+
+    explicit AppCoordinator(Services services, QObject* parent = nullptr);
+    ~AppCoordinator() override;
+
+    /// Opens the history and starts everything else, or records the start-up failure.
+    void start();
+
+    const std::shared_ptr<ClipboardStoring>& store() const { return clipStore; }
+    const std::shared_ptr<CoordinatedPopup>& popup() const { return popupController; }
+    PreferencesStore& preferencesStore() { return *settingsHolder; }
+    const Preferences& preferences() const { return settingsHolder->preferences(); }
+    const HotKeyStatus& hotKeyStatus() const { return summonStatus; }
+    const std::optional<QString>& startupFailure() const { return failure; }
+    const std::optional<QString>& screenshotStatus() const { return screenshotMessage; }
+    bool isWatchingScreenshots() const { return screenshots.isRunning(); }
+    const FirstRunPresenter& firstRunPresenter() const { return firstRun; }
+
+    void showPopup();
+    /// Deletes every unpinned item, then reloads the list.
+    void clearHistory();
+    /// Asks, then deletes every item, pinned ones included, and reloads the list.
+    void clearEverything();
+    void openSettings();
+    /// Shows the welcome window whatever the first-run flag says.
+    void showWelcome();
+
+signals:
+    void startupFailureChanged();
+    void hotKeyStatusChanged();
+    void screenshotStatusChanged();
+
+private:
+    void apply(const Preferences& preferences);
+    void registerHotKey();
+    void summon();
+    void startCapture(std::shared_ptr<ClipboardStoring> into);
+    void handleCaptureEvent(const CaptureEngine::Event& event);
+    void updateScreenshotWatcher(const Preferences& preferences);
+    void handleScreenshot(const QUrl& fileURL);
+    void setHotKeyStatus(HotKeyStatus status);
+    void setScreenshotStatus(std::optional<QString> status);
+    /// The screenshot status a relay outcome leaves; nothing for an unreadable file.
+    static std::optional<std::optional<QString>>
+    statusAfter(const ScreenshotRelay::Outcome& outcome);
+
+    static QCoro::Task<void> reloadList(std::shared_ptr<CoordinatedPopup> popup);
+    static QCoro::Task<void> trimThenReload(std::shared_ptr<ClipboardStoring> store,
+                                            std::int64_t limit, QPointer<AppCoordinator> self);
+    static QCoro::Task<void> clearThenReload(std::shared_ptr<ClipboardStoring> store,
+                                             bool includingPinned, QPointer<AppCoordinator> self);
+    static QCoro::Task<void> collectGarbage(std::shared_ptr<SQLiteClipboardStore> store);
+    static QCoro::Task<void> retryScreenshot(QPointer<AppCoordinator> self, QUrl fileURL,
+                                             bool moveToTrash, std::chrono::milliseconds delay);
+
+    Services services;
+    std::shared_ptr<ClipboardStoring> clipStore;
+    std::shared_ptr<CoordinatedPopup> popupController;
+    std::unique_ptr<CaptureEngine> engine;
+    ScreenshotWatcher screenshots;
+    ScreenshotRelay screenshotRelay;
+    std::optional<QString> screenshotMessage;
+    HotKeyRegistry hotKeys;
+    std::optional<HotKeyRegistry::Token> summonToken;
+    std::unique_ptr<PreferencesStore> settingsHolder;
+    FirstRunPresenter firstRun;
+    std::unique_ptr<CoordinatedSettings> settings;
+    HotKeyStatus summonStatus = HotKeyStatus::notRegistered();
+    std::optional<QString> failure;
+};
+
+} // namespace brindlo

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "BrindloCore/Preferences.hpp"
+
+#include <QCoroTask>
+
+namespace brindlo {
+
+/// What the coordinator asks of the popup: show and hide it, keep it in step with the settings,
+/// reload its list after the history changed.
+class CoordinatedPopup {
+public:
+    CoordinatedPopup() = default;
+    virtual ~CoordinatedPopup() = default;
+    CoordinatedPopup(const CoordinatedPopup&) = delete;
+    CoordinatedPopup& operator=(const CoordinatedPopup&) = delete;
+
+    virtual void prewarm() = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    /// Whether the popup's panel exists and is on screen.
+    virtual bool isPanelVisible() const = 0;
+    virtual QCoro::Task<void> reload() = 0;
+    virtual void setPreferences(const Preferences& preferences) = 0;
+};
+
+} // namespace brindlo

@@ -1,0 +1,62 @@
+#include "BrindloUI/FirstRunPresenter.hpp"
+
+#include "BrindloCore/Brindlo.hpp"
+#include "BrindloUI/FirstRunView.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <memory>
+
+namespace brindlo {
+
+FirstRunPresenter::FirstRunPresenter(UserDefaults& defaults) : store(defaults) {}
+
+FirstRunPresenter::~FirstRunPresenter() {
+    delete welcome.data();
+}
+
+void FirstRunPresenter::presentIfNeeded(const KeyCombo& shortcut) {
+    if (hasRunBefore()) {
+        return;
+    }
+    store.setBoolean(true, flagKey);
+    present(shortcut);
+}
+
+void FirstRunPresenter::present(const KeyCombo& shortcut) {
+    if (welcome) {
+        welcome->show();
+        welcome->raise();
+        welcome->activateWindow();
+        return;
+    }
+    // The presenter outlives its window, so the dismissal only needs to know the window is gone.
+    auto keep = std::make_shared<QPointer<QWidget>>();
+    auto* view = new FirstRunView(shortcut, [this, keep] {
+        if (QWidget* window = *keep) {
+            if (welcome == window) {
+                welcome = nullptr;
+            }
+            window->close();
+            window->deleteLater();
+        }
+    });
+    view->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint);
+    view->setWindowTitle(windowTitle);
+    *keep = view;
+    welcome = view;
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), QSize(FirstRunView::width, FirstRunView::height));
+        frame.moveCenter(screen->availableGeometry().center());
+        view->move(frame.topLeft());
+    }
+    view->show();
+    view->raise();
+    view->activateWindow();
+}
+
+} // namespace brindlo

@@ -1,0 +1,139 @@
+#include "BrindloUI/FirstRunView.hpp"
+
+#include "BrindloUI/SymbolImage.hpp"
+#include "BrindloUI/UIStyle.hpp"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace brindlo {
+
+namespace {
+
+QLabel* symbolLabel(const QString& name, int size, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(
+        SymbolImage::pixmap(name, QSize(size, size), color, parent->devicePixelRatioF()));
+    return label;
+}
+
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+FirstRunView::FirstRunView(const KeyCombo& shortcut, std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent), onDismiss(std::move(dismiss)) {
+    setFixedSize(width, height);
+    const QPalette& colors = palette();
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(20, 20, 20, 20);
+    stack->setSpacing(16);
+
+    auto* header = new QHBoxLayout();
+    header->setSpacing(10);
+    header->addWidget(
+        symbolLabel(QStringLiteral("doc.on.clipboard"), 28, UIStyle::accent(colors), this), 0,
+        Qt::AlignVCenter);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(4);
+    titles->addWidget(textLabel(tr("Brindlo is running"), UIStyle::systemFont(17, QFont::Bold),
+                                UIStyle::primary(colors), this));
+    titles->addWidget(textLabel(tr("Your clipboard, always propped up."), UIStyle::body(),
+                                UIStyle::secondary(colors), this));
+    header->addLayout(titles);
+    header->addStretch();
+    stack->addLayout(header);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    QPalette dividerColors = divider->palette();
+    dividerColors.setColor(QPalette::WindowText, UIStyle::separator(colors));
+    divider->setPalette(dividerColors);
+    stack->addWidget(divider);
+
+    stack->addWidget(row(QStringLiteral("keyboard"),
+                         QStringLiteral("Press ") + shortcut.displayString(),
+                         QStringLiteral("Opens your clipboard history anywhere. Type to filter, ↩ "
+                                        "to paste.")));
+    stack->addWidget(row(QStringLiteral("menubar.arrow.up.rectangle"),
+                         QStringLiteral("It lives in the menu bar"),
+                         QStringLiteral("No Dock icon. Click the clipboard icon for settings and "
+                                        "to clear history.")));
+    stack->addWidget(row(QStringLiteral("lock.shield"),
+                         QStringLiteral("Passwords are never recorded"),
+                         QStringLiteral("Anything your password manager marks as concealed is "
+                                        "skipped before Brindlo reads it. Nothing ever leaves this "
+                                        "Mac.")));
+    stack->addWidget(
+        row(QStringLiteral("hand.raised"), QStringLiteral("One permission, when you need it"),
+            QStringLiteral("To paste into other apps for you, macOS needs to grant "
+                           "Accessibility. You'll be asked the first time you paste — "
+                           "and Brindlo still works without it, by copying instead.")));
+    stack->addStretch();
+
+    auto* footer = new QHBoxLayout();
+    footer->addStretch();
+    auto* getStarted = new QPushButton(tr("Get Started"), this);
+    getStarted->setDefault(true);
+    getStarted->setObjectName(QStringLiteral("getStarted"));
+    footer->addWidget(getStarted);
+    stack->addLayout(footer);
+
+    const auto dismissNow = [this] {
+        if (onDismiss) {
+            // A copy: dismissing may destroy this view.
+            const auto call = onDismiss;
+            call();
+        }
+    };
+    connect(getStarted, &QPushButton::clicked, this, dismissNow);
+    // Return is the default action wherever the focus is.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* returnKey = new QShortcut(QKeySequence(key), this);
+        returnKey->setContext(Qt::WindowShortcut);
+        connect(returnKey, &QShortcut::activated, this, dismissNow);
+    }
+}
+
+QWidget* FirstRunView::row(const QString& symbol, const QString& title, const QString& detail) {
+    auto* rowWidget = new QWidget(this);
+    const QPalette& colors = palette();
+    auto* layout = new QHBoxLayout(rowWidget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    auto* icon = symbolLabel(symbol, 15, UIStyle::secondary(colors), rowWidget);
+    icon->setFixedWidth(22);
+    icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    texts->addWidget(textLabel(title, UIStyle::headline(), UIStyle::primary(colors), rowWidget));
+    auto* detailLabel =
+        textLabel(detail, UIStyle::subheadline(), UIStyle::secondary(colors), rowWidget);
+    detailLabel->setWordWrap(true);
+    texts->addWidget(detailLabel);
+    layout->addLayout(texts, 1);
+
+    // One element for assistive technology: the title and its detail.
+    rowWidget->setAccessibleName(title);
+    rowWidget->setAccessibleDescription(detail);
+    return rowWidget;
+}
+
+} // namespace brindlo

@@ -1,0 +1,107 @@
+#include "Brindlo/MenuBarMenu.hpp"
+#include "BrindloPlatform/MemoryFileManager.hpp"
+#include "BrindloPlatform/MemoryHotKeySystem.hpp"
+#include "BrindloPlatform/MemoryPasteboard.hpp"
+#include "BrindloPlatform/MemoryScreenshotQuery.hpp"
+#include "BrindloPlatform/MemorySyntheticInput.hpp"
+#include "BrindloPlatform/MemoryUserDefaults.hpp"
+#include "BrindloPlatform/MemoryWorkspace.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace brindlo;
+
+namespace {
+
+class MenuBarMenuTest : public testing::Test {
+protected:
+    QTemporaryDir folder;
+    MemoryUserDefaults defaults;
+    std::shared_ptr<MemoryHotKeySystem> hotKeys = std::make_shared<MemoryHotKeySystem>();
+    std::shared_ptr<MemoryScreenshotQuery> query = std::make_shared<MemoryScreenshotQuery>();
+    std::shared_ptr<MemoryFileManager> files = std::make_shared<MemoryFileManager>();
+    std::unique_ptr<AppCoordinator> coordinator;
+    QMenu menu;
+
+    void SetUp() override {
+        defaults.setBoolean(true, FirstRunPresenter::flagKey);
+        AppCoordinator::Services services;
+        services.defaults = &defaults;
+        services.pasteboard = std::make_shared<MemoryPasteboard>();
+        services.workspace = std::make_shared<MemoryWorkspace>();
+        services.hotKeySystem = hotKeys;
+        services.syntheticInput = std::make_shared<MemorySyntheticInput>();
+        services.screenshotQuery = query;
+        services.fileManager = files;
+        // A file where the data folder should be: the history cannot open.
+        const QString blocked = folder.filePath("Brindlo");
+        QFile file(blocked);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        services.supportDirectory = [blocked] { return blocked; };
+        coordinator = std::make_unique<AppCoordinator>(std::move(services));
+    }
+
+    QStringList entries() {
+        MenuBarMenu::populate(menu, *coordinator);
+        QStringList texts;
+        for (const QAction* action : menu.actions()) {
+            texts.append(action->isSeparator()
+                             ? QStringLiteral("—")
+                             : action->text() + (action->isEnabled() ? "" : " ·"));
+        }
+        return texts;
+    }
+    void change(const std::function<void(Preferences&)>& edit) {
+        Preferences value = coordinator->preferences();
+        edit(value);
+        coordinator->preferencesStore().setPreferences(value);
+    }
+};
+
+} // namespace
+
+TEST_F(MenuBarMenuTest, EntriesFollowTheCoordinatorsState) {
+    const QStringList tail{
+        "—", "Settings…",       "—",           "Clear History", "Clear Everything, Including Pins…",
+        "—", "Brindlo 0.1.0 ·", "Quit Brindlo"};
+    // Not started: no shortcut line.
+    EXPECT_EQ(entries(), QStringList{"Show Clipboard History"} + tail);
+
+    coordinator->start();
+    ASSERT_TRUE(coordinator->startupFailure());
+    const QString failure = *coordinator->startupFailure();
+
+    // A screenshot problem while the store is closed, and a refused shortcut.
+    change([](Preferences& p) { p.copyScreenshotsToClipboard = true; });
+    query->finishGathering();
+    const QString shot = QDir::home().filePath("shot.png");
+    files->setContents(shot, "png");
+    files->setTrashError(QStringLiteral("Permission denied"));
+    query->addCapture({shot, Timestamp::now()}, QStringLiteral("selection"));
+    query->update();
+    KeyCombo bare = KeyCombo::defaultSummon();
+    bare.modifiers = {};
+    change([&](Preferences& p) { p.summonHotKey = bare; });
+
+    const QString notTrashed = AppCoordinator::notTrashedPrefix + "Permission denied";
+    EXPECT_EQ(entries(),
+              QStringList(
+                  {failure + " ·", "—", notTrashed + " ·", "—", "Show Clipboard History",
+                   bare.displayString() + " is unavailable — another app may have claimed it ·"}) +
+                  tail);
+
+    change([](Preferences& p) { p.summonHotKey = KeyCombo::defaultSummon(); });
+    EXPECT_TRUE(
+        entries().contains("Shortcut: " + KeyCombo::defaultSummon().displayString() + " ·"));
+
+    const QList<QAction*> actions = menu.actions();
+    EXPECT_EQ(actions[actions.size() - 1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    const auto settings = std::find_if(actions.begin(), actions.end(),
+                                       [](QAction* a) { return a->text() == "Settings…"; });
+    ASSERT_NE(settings, actions.end());
+    EXPECT_EQ((*settings)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+}

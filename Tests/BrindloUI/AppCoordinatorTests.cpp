@@ -1,0 +1,368 @@
+#include "BrindloClipboard/PasteboardUTI.hpp"
+#include "BrindloClipboard/ScreenshotLocation.hpp"
+#include "BrindloPlatform/MemoryFileManager.hpp"
+#include "BrindloPlatform/MemoryHotKeySystem.hpp"
+#include "BrindloPlatform/MemoryPasteboard.hpp"
+#include "BrindloPlatform/MemoryScreenshotQuery.hpp"
+#include "BrindloPlatform/MemorySyntheticInput.hpp"
+#include "BrindloPlatform/MemoryUserDefaults.hpp"
+#include "BrindloPlatform/MemoryWorkspace.hpp"
+#include "BrindloUI/AppCoordinator.hpp"
+
+#include "Support/Await.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace brindlo;
+using Status = AppCoordinator::HotKeyStatus;
+
+namespace {
+
+class FakePopup final : public CoordinatedPopup {
+public:
+    void prewarm() override { ++prewarms; }
+    void show() override {
+        ++shows;
+        visible = true;
+    }
+    void hide() override {
+        ++hides;
+        visible = false;
+    }
+    bool isPanelVisible() const override { return visible; }
+    QCoro::Task<void> reload() override {
+        ++reloads;
+        co_return;
+    }
+    void setPreferences(const Preferences& value) override { preferences = value; }
+
+    int prewarms = 0, shows = 0, hides = 0, reloads = 0;
+    bool visible = false;
+    std::optional<Preferences> preferences;
+};
+
+class FakeSettings final : public CoordinatedSettings {
+public:
+    explicit FakeSettings(int* shows) : shows(shows) {}
+    void show() override { ++*shows; }
+    int* shows;
+};
+
+class AppCoordinatorTest : public testing::Test {
+protected:
+    QTemporaryDir folder;
+    MemoryUserDefaults defaults;
+    std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
+    std::shared_ptr<MemoryHotKeySystem> hotKeys = std::make_shared<MemoryHotKeySystem>();
+    std::shared_ptr<MemoryScreenshotQuery> query = std::make_shared<MemoryScreenshotQuery>();
+    std::shared_ptr<MemoryFileManager> files = std::make_shared<MemoryFileManager>();
+    std::shared_ptr<FakePopup> popup;
+    QString dataFolder = folder.filePath("Brindlo");
+    int popupsMade = 0;
+    int settingsMade = 0;
+    int settingsShown = 0;
+    bool confirm = false;
+    int confirmations = 0;
+    std::unique_ptr<AppCoordinator> coordinator;
+
+    void TearDown() override {
+        coordinator.reset();
+        // Let the store's queued work finish before its folder goes.
+        QTest::qWait(20);
+    }
+
+    AppCoordinator& make() {
+        AppCoordinator::Services services;
+        services.defaults = &defaults;
+        services.pasteboard = pasteboard;
+        services.workspace = std::make_shared<MemoryWorkspace>();
+        services.hotKeySystem = hotKeys;
+        services.syntheticInput = std::make_shared<MemorySyntheticInput>();
+        services.screenshotQuery = query;
+        services.fileManager = files;
+        services.supportDirectory = [this] { return dataFolder; };
+        services.makePopup = [this](std::shared_ptr<ClipboardStoring>, const Preferences&,
+                                    std::shared_ptr<Paster>) {
+            ++popupsMade;
+            popup = std::make_shared<FakePopup>();
+            return popup;
+        };
+        services.makeSettings = [this](PreferencesStore&) {
+            ++settingsMade;
+            return std::make_unique<FakeSettings>(&settingsShown);
+        };
+        services.confirmClearEverything = [this] {
+            ++confirmations;
+            return confirm;
+        };
+        services.screenshotRetryDelay = std::chrono::milliseconds(20);
+        coordinator = std::make_unique<AppCoordinator>(std::move(services));
+        return *coordinator;
+    }
+
+    void change(const std::function<void(Preferences&)>& edit) {
+        Preferences value = coordinator->preferences();
+        edit(value);
+        coordinator->preferencesStore().setPreferences(value);
+    }
+
+    void pressSummon() {
+        const auto registrations = hotKeys->registrations();
+        ASSERT_EQ(registrations.size(), 1u);
+        hotKeys->press(registrations[0].keyCode, registrations[0].modifiers);
+    }
+
+    QList<ClipItem> items() { return test::await(coordinator->store()->items()); }
+
+    ClipItem insert(const QString& text) {
+        const ClipItem item{QUuid::createUuid(),
+                            text,
+                            ClipKind::text,
+                            Timestamp::now(),
+                            Timestamp::now(),
+                            false,
+                            std::nullopt,
+                            text,
+                            text,
+                            std::nullopt,
+                            std::nullopt,
+                            text.size()};
+        const ClipPayload payload{QUuid::createUuid(), item.id, PasteboardUTI::utf8PlainText,
+                                  PayloadStorage::inlineBytes(text.toUtf8())};
+        return test::await(coordinator->store()->insert(item, {payload}));
+    }
+};
+
+} // namespace
+
+TEST_F(AppCoordinatorTest, StartOpensTheHistoryAndStartsEverything) {
+    AppCoordinator& app = make();
+    EXPECT_EQ(app.hotKeyStatus(), Status::notRegistered());
+    app.start();
+    ASSERT_NE(app.store(), nullptr);
+    ASSERT_EQ(popupsMade, 1);
+    EXPECT_EQ(popup->prewarms, 1);
+    EXPECT_EQ(app.hotKeyStatus(), Status::registered(KeyCombo::defaultSummon().displayString()));
+    EXPECT_EQ(app.startupFailure(), std::nullopt);
+    EXPECT_EQ(popup->reloads, 0); // the first reload waits for the event loop
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->reloads >= 1; }, 2000));
+
+    // A copy is recorded and reloads the list.
+    const int before = popup->reloads;
+    pasteboard->setContents({PasteboardUTI::utf8PlainText},
+                            {{PasteboardUTI::utf8PlainText, "copied text"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->reloads > before; }, 3000));
+    ASSERT_EQ(items().size(), 1);
+    EXPECT_EQ(items()[0].title, "copied text");
+}
+
+TEST_F(AppCoordinatorTest, AnUnusableDataFolderLeavesOnlyTheFailure) {
+    QFile blocker(dataFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    {
+        PreferencesStore stored(defaults, PreferencesStore::defaultsKey);
+        Preferences value = stored.preferences();
+        value.copyScreenshotsToClipboard = true;
+        stored.setPreferences(value);
+    }
+    AppCoordinator& app = make();
+    app.start();
+    ASSERT_TRUE(app.startupFailure());
+    EXPECT_TRUE(app.startupFailure()->startsWith(AppCoordinator::startupFailurePrefix));
+    EXPECT_GT(app.startupFailure()->size(), AppCoordinator::startupFailurePrefix.size());
+    EXPECT_EQ(app.store(), nullptr);
+    EXPECT_EQ(popupsMade, 0);
+    EXPECT_FALSE(app.isWatchingScreenshots());
+    EXPECT_EQ(query->startCount(), 0);
+    EXPECT_EQ(app.firstRunPresenter().window(), nullptr);
+    EXPECT_FALSE(defaults.boolean(FirstRunPresenter::flagKey));
+
+    // Menu commands that need the store do nothing; settings changes still apply.
+    app.showPopup();
+    app.clearHistory();
+    app.clearEverything();
+    EXPECT_EQ(confirmations, 0);
+    change([](Preferences& p) { p.historyLimit = 10; });
+    EXPECT_EQ(app.hotKeyStatus(), Status::registered(KeyCombo::defaultSummon().displayString()));
+    EXPECT_TRUE(app.isWatchingScreenshots());
+    pressSummon(); // no popup: nothing happens
+}
+
+TEST_F(AppCoordinatorTest, TheSummonShortcutTogglesThePopup) {
+    AppCoordinator& app = make();
+    app.start();
+    pressSummon();
+    EXPECT_EQ(popup->shows, 1);
+    EXPECT_TRUE(popup->visible);
+    pressSummon();
+    EXPECT_EQ(popup->hides, 1);
+    EXPECT_FALSE(popup->visible);
+    app.showPopup();
+    EXPECT_EQ(popup->shows, 2);
+}
+
+TEST_F(AppCoordinatorTest, EverySettingsChangeRegistersTheShortcutAgain) {
+    AppCoordinator& app = make();
+    app.start();
+    const int attempts = hotKeys->registrationAttemptCount();
+    change([](Preferences& p) { p.fuzzySearchEnabled = !p.fuzzySearchEnabled; });
+    EXPECT_EQ(hotKeys->registrationAttemptCount(), attempts + 1);
+    EXPECT_EQ(hotKeys->registrations().size(), 1u);
+    ASSERT_TRUE(popup->preferences);
+    EXPECT_EQ(popup->preferences->fuzzySearchEnabled, app.preferences().fuzzySearchEnabled);
+
+    // Without modifiers it fails, and no shortcut stays active.
+    KeyCombo bare = KeyCombo::defaultSummon();
+    bare.modifiers = {};
+    change([&](Preferences& p) { p.summonHotKey = bare; });
+    EXPECT_EQ(app.hotKeyStatus(), Status::failed(bare.displayString()));
+    EXPECT_TRUE(hotKeys->registrations().empty());
+
+    // Refused by the system: failed too; the next change can succeed again.
+    hotKeys->failNextRegistration(-9878);
+    change([](Preferences& p) { p.summonHotKey = KeyCombo::defaultSummon(); });
+    EXPECT_EQ(app.hotKeyStatus(), Status::failed(KeyCombo::defaultSummon().displayString()));
+    change([](Preferences& p) { p.historyLimit = 50; });
+    EXPECT_EQ(app.hotKeyStatus(), Status::registered(KeyCombo::defaultSummon().displayString()));
+}
+
+TEST_F(AppCoordinatorTest, ANewHistoryLimitTrimsAndReloads) {
+    AppCoordinator& app = make();
+    app.start();
+    for (const char* text : {"one", "two", "three"}) {
+        insert(QString::fromUtf8(text));
+        QTest::qWait(2);
+    }
+    const int before = popup->reloads;
+    change([](Preferences& p) { p.historyLimit = 1; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->reloads > before; }, 2000));
+    ASSERT_EQ(items().size(), 1);
+    EXPECT_EQ(items()[0].title, "three");
+}
+
+TEST_F(AppCoordinatorTest, ClearingKeepsPinsUnlessEverythingIsConfirmed) {
+    AppCoordinator& app = make();
+    app.start();
+    const ClipItem pinned = insert("pinned");
+    insert("loose");
+    test::await(app.store()->setPinned(true, pinned.id));
+
+    app.clearHistory();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items().size() == 1; }, 2000));
+    EXPECT_EQ(items()[0].id, pinned.id);
+
+    confirm = false;
+    app.clearEverything();
+    EXPECT_EQ(confirmations, 1);
+    QTest::qWait(50);
+    EXPECT_EQ(items().size(), 1);
+
+    confirm = true;
+    const int before = popup->reloads;
+    app.clearEverything();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->reloads > before; }, 2000));
+    EXPECT_TRUE(items().isEmpty());
+}
+
+TEST_F(AppCoordinatorTest, FirstStartShowsTheWelcomeOnceAndSetsTheFlagFirst) {
+    AppCoordinator& app = make();
+    app.start();
+    EXPECT_TRUE(defaults.boolean(FirstRunPresenter::flagKey));
+    QWidget* welcome = app.firstRunPresenter().window();
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(welcome->windowTitle(), "Welcome to Brindlo");
+    EXPECT_TRUE(welcome->isVisible());
+
+    coordinator.reset();
+    AppCoordinator& again = make();
+    again.start();
+    EXPECT_EQ(again.firstRunPresenter().window(), nullptr);
+    again.showWelcome();
+    EXPECT_NE(again.firstRunPresenter().window(), nullptr);
+    EXPECT_TRUE(defaults.boolean(FirstRunPresenter::flagKey));
+}
+
+TEST_F(AppCoordinatorTest, OneSettingsPresenterServesEveryOpening) {
+    AppCoordinator& app = make();
+    app.openSettings();
+    app.openSettings();
+    EXPECT_EQ(settingsMade, 1);
+    EXPECT_EQ(settingsShown, 2);
+}
+
+namespace {
+
+class CoordinatorScreenshotTest : public AppCoordinatorTest {
+protected:
+    const QString shot = QDir(ScreenshotLocation::current()).filePath("Screenshot.png");
+
+    void SetUp() override {
+        make();
+        change([](Preferences& p) { p.copyScreenshotsToClipboard = true; });
+        coordinator->start();
+        ASSERT_TRUE(coordinator->isWatchingScreenshots());
+        query->finishGathering();
+    }
+    void announce() {
+        query->addCapture({shot, Timestamp::now()}, QStringLiteral("selection"));
+        query->update();
+    }
+};
+
+} // namespace
+
+TEST_F(CoordinatorScreenshotTest, ANewScreenshotGoesToTheClipboardAndTheTrash) {
+    EXPECT_EQ(query->startCount(), 1); // turning it on twice keeps one running watcher
+    EXPECT_EQ(query->predicate().captureTypes, QStringList{"selection"});
+    files->setContents(shot, "png bytes");
+    announce();
+    EXPECT_EQ(pasteboard->data(PasteboardUTI::png), QByteArray("png bytes"));
+    EXPECT_EQ(files->trashed(), QStringList{shot});
+    EXPECT_EQ(coordinator->screenshotStatus(), std::nullopt);
+}
+
+TEST_F(CoordinatorScreenshotTest, AFailedMoveShowsItsReasonAndTurningOffClearsIt) {
+    files->setContents(shot, "png");
+    files->setTrashError(QStringLiteral("Permission denied"));
+    announce();
+    EXPECT_EQ(coordinator->screenshotStatus(),
+              AppCoordinator::notTrashedPrefix + "Permission denied");
+    change([](Preferences& p) { p.copyScreenshotsToClipboard = false; });
+    EXPECT_EQ(coordinator->screenshotStatus(), std::nullopt);
+    EXPECT_FALSE(coordinator->isWatchingScreenshots());
+}
+
+TEST_F(CoordinatorScreenshotTest, AnUnreadableScreenshotIsTriedOnceMore) {
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> onRetry;
+        std::optional<QString> trashError;
+        std::optional<QString> status;
+    };
+    const Case cases[] = {
+        {"readable on the retry", QByteArray("png"), std::nullopt, std::nullopt},
+        {"still unreadable", std::nullopt, std::nullopt, AppCoordinator::unreadableScreenshot},
+        {"readable, not trashed", QByteArray("png"), QStringLiteral("Read-only file system"),
+         AppCoordinator::notTrashedPrefix + "Read-only file system"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = shot + QString::number(index++);
+        files->remove(path);
+        files->setTrashError(c.trashError);
+        query->addCapture({path, Timestamp::now()}, QStringLiteral("selection"));
+        query->update();
+        if (c.onRetry) {
+            files->setContents(path, *c.onRetry);
+        }
+        QTest::qWait(80);
+        EXPECT_EQ(coordinator->screenshotStatus(), c.status);
+    }
+}
