@@ -1,0 +1,623 @@
+#include "BrindloUI/PopupController.hpp"
+
+#include "BrindloClipboard/PasteboardUTI.hpp"
+#include "BrindloCore/PopupGeometry.hpp"
+#include "BrindloCore/SearchIndex.hpp"
+#include "BrindloCore/VirtualKey.hpp"
+#include "BrindloUI/PopupPanel.hpp"
+#include "BrindloUI/PopupView.hpp"
+#include "BrindloUI/ScreenCoordinates.hpp"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+
+namespace brindlo {
+
+struct PopupController::Parts {
+    std::shared_ptr<ClipboardStoring> store;
+    Paster paster;
+    PasteboardWriter writer;
+    ThumbnailCache thumbnails;
+    Preferences preferences;
+
+    Parts(std::shared_ptr<ClipboardStoring> store, Paster paster,
+          std::shared_ptr<Pasteboard> pasteboard, std::shared_ptr<MemoryPressureSource> pressure,
+          Preferences preferences)
+        : store(std::move(store)), paster(std::move(paster)), writer(std::move(pasteboard)),
+          thumbnails(pressure ? ThumbnailCache(std::move(pressure)) : ThumbnailCache()),
+          preferences(std::move(preferences)) {}
+};
+
+PopupController::PopupController(std::shared_ptr<ClipboardStoring> store, Preferences preferences,
+                                 Paster paster, std::shared_ptr<Pasteboard> pasteboard,
+                                 std::shared_ptr<Workspace> workspace,
+                                 std::shared_ptr<MemoryPressureSource> pressure, QObject* parent)
+    : QObject(parent), viewModel(std::make_unique<PopupViewModel>()),
+      parts(std::make_shared<Parts>(store, std::move(paster), std::move(pasteboard),
+                                    std::move(pressure), std::move(preferences))),
+      clipStore(std::move(store)), workspace(std::move(workspace)) {
+    applyPreferencesToModel();
+}
+
+PopupController::~PopupController() {
+    if (resignObserver) {
+        disconnect(resignObserver);
+    }
+}
+
+const Preferences& PopupController::preferences() const {
+    return parts->preferences;
+}
+
+void PopupController::setPreferences(const Preferences& preferences) {
+    parts->preferences = preferences;
+    applyPreferencesToModel();
+}
+
+void PopupController::applyPreferencesToModel() {
+    const Preferences& p = parts->preferences;
+    viewModel->setSearchMode(p.fuzzySearchEnabled ? SearchMode::fuzzy : SearchMode::substring);
+    viewModel->setSortOrder(p.sortOrder);
+    viewModel->setTitleDisplayLength(p.titleDisplayLength);
+    viewModel->setImagePreviewHeight(p.imagePreviewHeight);
+    QList<PopupViewModel::ShortcutHint> hints{
+        {QStringLiteral("move"),
+         {QStringLiteral("\u2191"), QStringLiteral("\u2193")},
+         QStringLiteral("Move"),
+         false},
+        {QStringLiteral("paste"),
+         {p.combo(PopupAction::pasteSelected).displayString()},
+         QStringLiteral("Paste"),
+         false},
+    };
+    const std::pair<PopupAction, QString> singleKeys[] = {
+        {PopupAction::togglePin, QStringLiteral("Pin")},
+        {PopupAction::deleteItem, QStringLiteral("Delete")},
+    };
+    for (const auto& [action, label] : singleKeys) {
+        if (const auto key = PopupActions::shortcutModeKey(action)) {
+            hints.append({rawValue(action), {KeyCombo{*key, {}}.displayString()}, label, true});
+        }
+    }
+    viewModel->setShortcutHints(hints);
+}
+
+void PopupController::prewarm() {
+    if (popupPanel) {
+        return;
+    }
+    QPointer<PopupController> self(this);
+    std::weak_ptr<Parts> weakParts = parts;
+    auto view = new PopupView(
+        viewModel.get(),
+        [weakParts](ClipItem item) -> QCoro::Task<std::optional<QImage>> {
+            return thumbnailOf(weakParts.lock(), std::move(item));
+        },
+        [self](const ClipItem& item) {
+            if (self)
+                self->activate(item);
+        },
+        [self] {
+            if (self)
+                self->hide();
+        },
+        [self](const ClipItem& item) {
+            if (self)
+                self->togglePin(item);
+        },
+        [self](const ClipItem& item, int step) {
+            if (self)
+                self->movePin(item, step);
+        },
+        [self](const ClipItem& item) {
+            if (self)
+                self->deleteItem(item);
+        });
+    popupPanel = std::make_unique<PopupPanel>(view);
+    popupPanel->onKeyDown = [self](const KeyPress& press) {
+        return self ? self->handle(press) : false;
+    };
+    // Warm-up: the native window is made and everything is rendered once, off-screen, without
+    // mapping the window, so nothing reaches a taskbar or takes the focus.
+    popupPanel->move(-10000, -10000);
+    popupPanel->winId();
+    popupPanel->grab();
+}
+
+void PopupController::show() {
+    prewarm();
+    if (!popupPanel) {
+        return;
+    }
+    target = workspace ? workspace->frontmostApplication() : nullptr;
+    viewModel->setStatusMessage(std::nullopt);
+    viewModel->setQuery(QString());
+    viewModel->setSearchFocused(false);
+    viewModel->setSearchMode(parts->preferences.fuzzySearchEnabled ? SearchMode::fuzzy
+                                                                   : SearchMode::substring);
+    viewModel->setSelectedIndex(viewModel->results().isEmpty() ? std::nullopt
+                                                               : std::optional<qsizetype>(0));
+    popupPanel->setGeometry(targetFrame());
+    popupPanel->show();
+    popupPanel->raise();
+    popupPanel->activateWindow();
+    installDismissObserver();
+    ensureKeyboardFocus();
+}
+
+void PopupController::hide() {
+    if (resignObserver) {
+        disconnect(resignObserver);
+    }
+    resignObserver = {};
+    if (popupPanel) {
+        popupPanel->hide();
+    }
+}
+
+void PopupController::toggle() {
+    if (isVisible()) {
+        hide();
+    } else {
+        show();
+    }
+}
+
+bool PopupController::isVisible() const {
+    return popupPanel && popupPanel->isVisible();
+}
+
+void PopupController::installDismissObserver() {
+    if (resignObserver) {
+        return;
+    }
+    // Queued: the window manager is still handing the focus over when the signal arrives.
+    resignObserver = connect(popupPanel.get(), &PopupPanel::resignedKey, this,
+                             &PopupController::hide, Qt::QueuedConnection);
+}
+
+void PopupController::ensureKeyboardFocus() {
+    QPointer<PopupController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->popupPanel) {
+            return;
+        }
+        PopupPanel* panel = self->popupPanel.get();
+        if (panel->isVisible() && !panel->isActiveWindow()) {
+            panel->raise();
+            panel->activateWindow();
+        }
+    });
+}
+
+QRect PopupController::targetFrame() const {
+    QList<QRect> frames;
+    QList<QRect> visible;
+    qsizetype main = 0;
+    const auto screens = QGuiApplication::screens();
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        frames.append(screens[i]->geometry());
+        visible.append(screens[i]->availableGeometry());
+        if (screens[i] == QGuiApplication::primaryScreen()) {
+            main = i;
+        }
+    }
+    return targetFrame(popupPanel->size(), QCursor::pos(), frames, visible, main,
+                       parts->preferences.popupPosition, popupPanel->geometry());
+}
+
+QRect PopupController::targetFrame(QSize size, QPoint mouse, const QList<QRect>& screenFrames,
+                                   const QList<QRect>& visibleFrames, qsizetype mainScreen,
+                                   PopupPosition position, const QRect& current) {
+    if (screenFrames.isEmpty() || visibleFrames.size() != screenFrames.size()) {
+        return current;
+    }
+    const QRectF mainFrame =
+        screenFrames[std::clamp<qsizetype>(mainScreen, 0, screenFrames.size() - 1)];
+    const QPointF point = ScreenCoordinates::toYUp(QPointF(mouse), mainFrame);
+    QList<QRectF> frames;
+    for (const QRect& frame : screenFrames) {
+        frames.append(ScreenCoordinates::toYUp(QRectF(frame), mainFrame));
+    }
+    const qsizetype index =
+        PopupGeometry::screenIndex(point, frames)
+            .value_or(std::clamp<qsizetype>(mainScreen, 0, screenFrames.size() - 1));
+    const QRectF visible = ScreenCoordinates::toYUp(QRectF(visibleFrames[index]), mainFrame);
+    PopupGeometry::Anchor anchor = PopupGeometry::Anchor::center();
+    switch (position) {
+    case PopupPosition::atCursor:
+        anchor = PopupGeometry::Anchor::topLeft(point);
+        break;
+    case PopupPosition::belowMenuBarIcon:
+        anchor = PopupGeometry::Anchor::topLeft(
+            QPointF(visible.x() + visible.width() - size.width(), visible.y() + visible.height()));
+        break;
+    case PopupPosition::screenCenter:
+        break;
+    }
+    const QRectF frame = PopupGeometry::frame(QSizeF(size), anchor, visible);
+    return ScreenCoordinates::fromYUp(frame, mainFrame).toRect();
+}
+
+QCoro::Task<> PopupController::reload() {
+    return reloadInto(clipStore, QPointer<PopupController>(this));
+}
+
+QCoro::Task<> PopupController::reloadInto(std::shared_ptr<ClipboardStoring> store,
+                                          QPointer<PopupController> self) {
+    QList<ClipItem> items;
+    try {
+        items = co_await store->items();
+    } catch (...) {
+        items.clear();
+    }
+    if (self) {
+        self->viewModel->fill(items);
+    }
+}
+
+// Keyboard handling.
+
+bool PopupController::handle(const KeyPress& event) {
+    if (handleDirectSelection(event)) {
+        return true;
+    }
+    // Configured shortcuts: exact modifier sets, Caps Lock and the other flags left out.
+    const KeyModifiers modifiers = event.modifiers();
+    for (const PopupAction action : allCases<PopupAction>()) {
+        const KeyCombo combo = parts->preferences.combo(action);
+        if (combo.keyCode == event.keyCode && combo.modifiers == modifiers) {
+            if (perform(action)) {
+                return true;
+            }
+            break;
+        }
+    }
+    if (handleSearchToggle(event)) {
+        return true;
+    }
+    if (!viewModel->isSearchFocused() &&
+        (event.modifierFlags & KeyPress::deviceIndependentMask) == 0) {
+        for (const PopupAction action : allCases<PopupAction>()) {
+            const auto key = PopupActions::shortcutModeKey(action);
+            if (key && *key == event.keyCode) {
+                if (perform(action)) {
+                    return true;
+                }
+                break;
+            }
+        }
+    }
+    if (handleMovement(event)) {
+        return true;
+    }
+    return handleCommitOrDismiss(event);
+}
+
+bool PopupController::handleDirectSelection(const KeyPress& event) {
+    if (!(event.modifierFlags & KeyPress::commandFlag)) {
+        return false;
+    }
+    const QString& characters = event.charactersIgnoringModifiers;
+    if (characters.isEmpty()) {
+        return false;
+    }
+    // A whole decimal integer: an optional sign, then ASCII digits only.
+    qsizetype start = characters[0] == QLatin1Char('+') || characters[0] == QLatin1Char('-');
+    if (start == characters.size()) {
+        return false;
+    }
+    for (qsizetype i = start; i < characters.size(); ++i) {
+        if (characters[i] < QLatin1Char('0') || characters[i] > QLatin1Char('9')) {
+            return false;
+        }
+    }
+    bool ok = false;
+    const long long number = characters.toLongLong(&ok);
+    if (!ok || number < 1 || number > 9) {
+        return false;
+    }
+    if (viewModel->selectItem(number)) {
+        if (const auto item = viewModel->selectedItem()) {
+            activate(*item);
+        }
+    }
+    return true;
+}
+
+bool PopupController::handleSearchToggle(const KeyPress& event) {
+    if ((event.modifierFlags & KeyPress::commandFlag) &&
+        event.charactersIgnoringModifiers.toLower() == QLatin1String("f")) {
+        viewModel->setSearchFocused(!viewModel->isSearchFocused());
+        return true;
+    }
+    return false;
+}
+
+bool PopupController::handleMovement(const KeyPress& event) {
+    switch (event.keyCode) {
+    case VirtualKey::home:
+        viewModel->setSelectedIndex(viewModel->results().isEmpty() ? std::nullopt
+                                                                   : std::optional<qsizetype>(0));
+        return true;
+    case VirtualKey::pageUp:
+        viewModel->moveSelection(-10);
+        return true;
+    case VirtualKey::end:
+        viewModel->selectLast();
+        return true;
+    case VirtualKey::pageDown:
+        viewModel->moveSelection(10);
+        return true;
+    case VirtualKey::leftArrow:
+        viewModel->setCategory(ClipCategories::adjacent(viewModel->category(), -1));
+        return true;
+    case VirtualKey::rightArrow:
+        viewModel->setCategory(ClipCategories::adjacent(viewModel->category(), 1));
+        return true;
+    case VirtualKey::downArrow:
+        viewModel->moveSelection(1);
+        return true;
+    case VirtualKey::upArrow:
+        viewModel->moveSelection(-1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PopupController::handleCommitOrDismiss(const KeyPress& event) {
+    switch (event.keyCode) {
+    case VirtualKey::returnKey:
+    case VirtualKey::keypadEnter:
+        if (const auto item = viewModel->selectedItem()) {
+            activate(*item);
+        }
+        return true;
+    case VirtualKey::escape:
+        if (viewModel->isSearchFocused()) {
+            viewModel->setSearchFocused(false);
+        } else {
+            hide();
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PopupController::perform(PopupAction action) {
+    if (action == PopupAction::close) {
+        if (viewModel->isSearchFocused()) {
+            viewModel->setSearchFocused(false);
+        } else {
+            hide();
+        }
+        return true;
+    }
+    const auto item = viewModel->selectedItem();
+    return item ? perform(action, *item) : false;
+}
+
+bool PopupController::perform(PopupAction action, const ClipItem& item) {
+    switch (action) {
+    case PopupAction::pasteSelected:
+        activate(item);
+        return true;
+    case PopupAction::togglePin:
+        togglePin(item);
+        return true;
+    case PopupAction::deleteItem:
+        deleteItem(item);
+        return true;
+    case PopupAction::movePinUp:
+    case PopupAction::movePinDown:
+        if (!item.isPinned) {
+            return false;
+        }
+        movePin(item, action == PopupAction::movePinUp ? -1 : 1);
+        return true;
+    case PopupAction::close:
+        return false;
+    }
+    return false;
+}
+
+// Item operations.
+
+void PopupController::activate(const ClipItem& item) {
+    const std::shared_ptr<RunningApplication> remembered = target;
+    hide();
+    runActivation(parts, QPointer<PopupController>(this), item, remembered);
+}
+
+QCoro::Task<> PopupController::runActivation(std::shared_ptr<Parts> parts,
+                                             QPointer<PopupController> self, ClipItem item,
+                                             std::shared_ptr<RunningApplication> target) {
+    const auto written = co_await representations(parts, item);
+    if (!written) {
+        co_return;
+    }
+    parts->writer.write(*written, item.kind);
+    QList<ClipPayload> payloads;
+    try {
+        payloads = co_await parts->store->payloads(item.id);
+    } catch (...) {
+        payloads.clear();
+    }
+    ClipItem used = item;
+    used.lastUsedAt = Timestamp::now();
+    try {
+        co_await parts->store->insert(used, payloads);
+    } catch (...) {
+        // The item is on the clipboard either way; pasting goes on.
+    }
+    if (parts->preferences.pasteBehavior != PasteBehavior::pasteDirectly) {
+        co_return;
+    }
+    if (self) {
+        co_await self->reload();
+    }
+    const PasteAvailability result = co_await parts->paster.paste(target);
+    if (result != PasteAvailability::ready) {
+        if (self) {
+            self->viewModel->setStatusMessage(userFacingReason(result));
+        }
+        if (result == PasteAvailability::accessibilityNotGranted) {
+            parts->paster.requestAccessibilityPermission();
+        }
+    }
+}
+
+QCoro::Task<std::optional<QList<PasteboardWriter::Representation>>>
+PopupController::representations(std::shared_ptr<Parts> parts, ClipItem item) {
+    QList<ClipPayload> payloads;
+    try {
+        payloads = co_await parts->store->payloads(item.id);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    QList<PasteboardWriter::Representation> list;
+    for (const ClipPayload& payload : payloads) {
+        try {
+            QByteArray bytes = co_await parts->store->data(payload);
+            list.append({payload.uti, std::move(bytes)});
+        } catch (...) {
+            // An unreadable representation is left out.
+        }
+    }
+    if (list.isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return list;
+}
+
+void PopupController::togglePin(const ClipItem& item) {
+    runTogglePin(parts, QPointer<PopupController>(this), item);
+}
+
+QCoro::Task<> PopupController::runTogglePin(std::shared_ptr<Parts> parts,
+                                            QPointer<PopupController> self, ClipItem item) {
+    try {
+        co_await parts->store->setPinned(!item.isPinned, item.id);
+    } catch (...) {
+    }
+    co_await reloadInto(parts->store, self);
+}
+
+void PopupController::deleteItem(const ClipItem& item) {
+    runDelete(parts, QPointer<PopupController>(this), item, viewModel->selectedIndex());
+}
+
+QCoro::Task<> PopupController::runDelete(std::shared_ptr<Parts> parts,
+                                         QPointer<PopupController> self, ClipItem item,
+                                         std::optional<qsizetype> selection) {
+    try {
+        co_await parts->store->deleteItem(item.id);
+    } catch (...) {
+    }
+    co_await reloadInto(parts->store, self);
+    if (self && selection) {
+        self->viewModel->selectAfterRemoval(*selection);
+    }
+}
+
+void PopupController::movePin(const ClipItem& item, int step) {
+    if (!item.isPinned) {
+        return;
+    }
+    QList<ClipItem> run;
+    for (const SearchResult& result : viewModel->results()) {
+        if (!result.item.isPinned) {
+            break;
+        }
+        run.append(result.item);
+    }
+    const auto position = std::find_if(run.cbegin(), run.cend(),
+                                       [&](const ClipItem& pin) { return pin.id == item.id; });
+    if (position == run.cend()) {
+        return;
+    }
+    const qsizetype targetPosition = (position - run.cbegin()) + step;
+    if (targetPosition < 0 || targetPosition >= run.size()) {
+        return;
+    }
+    const ClipItem neighbour = run[targetPosition];
+    if (!item.pinnedAt || !neighbour.pinnedAt) {
+        return;
+    }
+    runMovePin(parts, QPointer<PopupController>(this), item, neighbour);
+}
+
+QCoro::Task<> PopupController::runMovePin(std::shared_ptr<Parts> parts,
+                                          QPointer<PopupController> self, ClipItem item,
+                                          ClipItem neighbour) {
+    try {
+        co_await parts->store->setPinnedAt(neighbour.pinnedAt, item.id);
+    } catch (...) {
+    }
+    try {
+        co_await parts->store->setPinnedAt(item.pinnedAt, neighbour.id);
+    } catch (...) {
+    }
+    co_await reloadInto(parts->store, self);
+}
+
+QCoro::Task<std::optional<QImage>> PopupController::thumbnail(ClipItem item) {
+    return thumbnailOf(parts, std::move(item));
+}
+
+QCoro::Task<std::optional<QImage>> PopupController::thumbnailOf(std::shared_ptr<Parts> parts,
+                                                                ClipItem item) {
+    if (!parts || item.kind != ClipKind::image) {
+        co_return std::nullopt;
+    }
+    QList<ClipPayload> payloads;
+    try {
+        payloads = co_await parts->store->payloads(item.id);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    // Stored settings are not clamped: keep the size finite and sensible.
+    const double height = parts->preferences.imagePreviewHeight;
+    const int pixelSize =
+        std::isfinite(height)
+            ? int(std::clamp(height, Preferences::imagePreviewHeightRange.lowerBound,
+                             Preferences::imagePreviewHeightRange.upperBound) *
+                  2)
+            : int(40.0 * 2);
+    for (const ClipPayload& payload : payloads) {
+        if (std::find(PasteboardUTI::imageTypes.cbegin(), PasteboardUTI::imageTypes.cend(),
+                      payload.uti) == PasteboardUTI::imageTypes.cend()) {
+            continue;
+        }
+        std::optional<QUrl> file;
+        try {
+            file = co_await parts->store->fileURL(payload);
+        } catch (...) {
+            file.reset();
+        }
+        if (file) {
+            if (auto image = parts->thumbnails.thumbnail(*file, item.id, pixelSize)) {
+                co_return image;
+            }
+        }
+        QByteArray bytes;
+        try {
+            bytes = co_await parts->store->data(payload);
+        } catch (...) {
+            continue;
+        }
+        if (auto image = parts->thumbnails.thumbnail(bytes, item.id, pixelSize)) {
+            co_return image;
+        }
+    }
+    co_return std::nullopt;
+}
+
+} // namespace brindlo

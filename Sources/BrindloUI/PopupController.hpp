@@ -1,0 +1,120 @@
+#pragma once
+
+#include "BrindloClipboard/PasteboardWriter.hpp"
+#include "BrindloCore/ClipboardStoring.hpp"
+#include "BrindloCore/PopupAction.hpp"
+#include "BrindloCore/Preferences.hpp"
+#include "BrindloPaste/Paster.hpp"
+#include "BrindloPlatform/MemoryPressureSource.hpp"
+#include "BrindloPlatform/RunningApplication.hpp"
+#include "BrindloPlatform/Workspace.hpp"
+#include "BrindloUI/KeyPress.hpp"
+#include "BrindloUI/PopupViewModel.hpp"
+#include "BrindloUI/ThumbnailCache.hpp"
+
+#include <QCoroTask>
+#include <QImage>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <memory>
+#include <optional>
+
+namespace brindlo {
+
+class PopupPanel;
+
+/// Owns the popup: builds its window once, shows it on the screen under the mouse, hides it
+/// when it loses the keyboard, keeps the view model in step with the settings and reloads the
+/// list from the store. Handles the popup's keys and its operations on single items.
+/// Main thread only.
+class PopupController final : public QObject {
+    Q_OBJECT
+public:
+    /// `pasteboard` is the general clipboard the writer puts items back on; `workspace` tells
+    /// which application is in front when the popup opens; `pressure` lets the thumbnail cache
+    /// empty itself (the system's when null).
+    PopupController(std::shared_ptr<ClipboardStoring> store, Preferences preferences, Paster paster,
+                    std::shared_ptr<Pasteboard> pasteboard, std::shared_ptr<Workspace> workspace,
+                    std::shared_ptr<MemoryPressureSource> pressure = nullptr,
+                    QObject* parent = nullptr);
+    ~PopupController() override;
+
+    PopupViewModel* model() const { return viewModel.get(); }
+    const std::shared_ptr<ClipboardStoring>& store() const { return clipStore; }
+    /// None until prewarm() built it; then the same window for the controller's life.
+    PopupPanel* panel() const { return popupPanel.get(); }
+    const Preferences& preferences() const;
+    /// Every assignment, an equal one too, re-applies the settings to the model.
+    void setPreferences(const Preferences& preferences);
+
+    /// Builds the window and its view once and renders them off-screen.
+    void prewarm();
+    void show();
+    void hide();
+    void toggle();
+    bool isVisible() const;
+    /// Loads the whole history into the model; an empty list when the store fails.
+    QCoro::Task<> reload();
+
+    /// The popup's key handling: true when the key press was a popup command.
+    bool handle(const KeyPress& event);
+
+    // Operations on single items.
+    void activate(const ClipItem& item);
+    void togglePin(const ClipItem& item);
+    void deleteItem(const ClipItem& item);
+    void movePin(const ClipItem& item, int step);
+    QCoro::Task<std::optional<QImage>> thumbnail(ClipItem item);
+
+    /// Where the window goes for its size, the mouse position and the screens (Qt's global
+    /// coordinates); `mainScreen` is the screens' index of the main one.
+    static QRect targetFrame(QSize size, QPoint mouse, const QList<QRect>& screenFrames,
+                             const QList<QRect>& visibleFrames, qsizetype mainScreen,
+                             PopupPosition position, const QRect& current);
+
+    /// The application in front when the popup was last shown.
+    const std::shared_ptr<RunningApplication>& pasteTarget() const { return target; }
+
+private:
+    void applyPreferencesToModel();
+    QRect targetFrame() const;
+    void installDismissObserver();
+    void ensureKeyboardFocus();
+
+    bool handleDirectSelection(const KeyPress& event);
+    bool handleSearchToggle(const KeyPress& event);
+    bool handleMovement(const KeyPress& event);
+    bool handleCommitOrDismiss(const KeyPress& event);
+    bool perform(PopupAction action);
+    bool perform(PopupAction action, const ClipItem& item);
+
+    // Each task keeps the controller's parts it uses alive until it ends.
+    struct Parts;
+    static QCoro::Task<> runActivation(std::shared_ptr<Parts> parts, QPointer<PopupController> self,
+                                       ClipItem item, std::shared_ptr<RunningApplication> target);
+    static QCoro::Task<> runTogglePin(std::shared_ptr<Parts> parts, QPointer<PopupController> self,
+                                      ClipItem item);
+    static QCoro::Task<> runDelete(std::shared_ptr<Parts> parts, QPointer<PopupController> self,
+                                   ClipItem item, std::optional<qsizetype> selection);
+    static QCoro::Task<> runMovePin(std::shared_ptr<Parts> parts, QPointer<PopupController> self,
+                                    ClipItem item, ClipItem neighbour);
+    static QCoro::Task<std::optional<QImage>> thumbnailOf(std::shared_ptr<Parts> parts,
+                                                          ClipItem item);
+    static QCoro::Task<std::optional<QList<PasteboardWriter::Representation>>>
+    representations(std::shared_ptr<Parts> parts, ClipItem item);
+    static QCoro::Task<> reloadInto(std::shared_ptr<ClipboardStoring> store,
+                                    QPointer<PopupController> self);
+
+    std::unique_ptr<PopupViewModel> viewModel;
+    std::shared_ptr<Parts> parts;
+    std::shared_ptr<ClipboardStoring> clipStore;
+    std::shared_ptr<Workspace> workspace;
+    std::unique_ptr<PopupPanel> popupPanel;
+    QMetaObject::Connection resignObserver;
+    std::shared_ptr<RunningApplication> target;
+};
+
+} // namespace brindlo
