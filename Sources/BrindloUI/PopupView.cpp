@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QEasingCurve>
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -147,6 +148,13 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     listView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     listView->setMouseTracking(false);
+    // A slim bar without arrows, in the palette's text colour.
+    listView->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px;"
+        " min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     listView->setContextMenuPolicy(Qt::CustomContextMenu);
     listView->viewport()->setAutoFillBackground(false);
     listView->setAutoFillBackground(false);
@@ -184,7 +192,7 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     emptyLayout->addWidget(emptyHeadline, 0, Qt::AlignHCenter);
     emptyMessage = textLabel({}, UIStyle::subheadline(), UIStyle::secondary(colors), emptyPage);
     emptyMessage->setWordWrap(true);
-    emptyLayout->addWidget(emptyMessage, 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(emptyMessage);
     emptyLayout->addStretch(1);
     resultArea->addWidget(emptyPage);
     root->addWidget(resultArea, 1);
@@ -372,8 +380,13 @@ void PopupView::updateResultArea() {
             empty.symbolName, QSize(28, 28), UIStyle::tertiary(palette()), devicePixelRatioF()));
         emptyHeadline->setText(empty.headline);
         emptyMessage->setText(empty.message);
-        emptyMessage->setAlignment(empty.centersMessage ? Qt::AlignCenter
-                                                        : Qt::AlignLeft | Qt::AlignVCenter);
+        // A message that wraps is centred line by line only for a search; a single line sits
+        // in the middle of the centred stack either way.
+        const int room = resultArea->width() - 32;
+        const bool oneLine =
+            QFontMetrics(emptyMessage->font()).horizontalAdvance(empty.message) <= room;
+        emptyMessage->setAlignment(empty.centersMessage || oneLine ? Qt::AlignHCenter | Qt::AlignTop
+                                                                   : Qt::AlignLeft | Qt::AlignTop);
         resultArea->setCurrentWidget(emptyPage);
     } else {
         resultArea->setCurrentWidget(listView);
