@@ -1,0 +1,182 @@
+// The real executable under Xvfb with openbox and a tray host.
+#include "AppSession.hpp"
+
+#include "BrindloCore/PreferencesStore.hpp"
+#include "BrindloPlatform/SettingsUserDefaults.hpp"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace brindlo;
+using namespace brindlo::test;
+
+namespace {
+
+const QString welcomeTitle = QStringLiteral("Welcome to Brindlo");
+
+class AppEndToEndTest : public testing::Test {
+protected:
+    static inline std::unique_ptr<TrayHost> tray;
+
+    static void SetUpTestSuite() { tray = std::make_unique<TrayHost>(); }
+    static void TearDownTestSuite() { tray.reset(); }
+
+    AppSession session;
+
+    /// Settings written before Brindlo starts, as the settings window would have saved them.
+    void presetSettings(const std::function<void(Preferences&)>& edit, bool firstRunDone = true) {
+        SettingsUserDefaults defaults(session.configFile());
+        PreferencesStore store(defaults, PreferencesStore::defaultsKey);
+        Preferences value = store.preferences();
+        edit(value);
+        store.setPreferences(value);
+        if (firstRunDone) {
+            defaults.setBoolean(true, QStringLiteral("dev.brindlo.hasCompletedFirstRun"));
+        }
+    }
+
+    bool firstRunFlag() const {
+        SettingsUserDefaults defaults(session.configFile());
+        return defaults.boolean(QStringLiteral("dev.brindlo.hasCompletedFirstRun"));
+    }
+
+    bool waitForCount(int count, int timeoutMs = 5000) {
+        return QTest::qWaitFor([&] { return session.itemCount() == count; }, timeoutMs);
+    }
+};
+
+} // namespace
+
+TEST_F(AppEndToEndTest, FirstLaunchWelcomesAndTheNextDoesNot) {
+    ASSERT_TRUE(tray->isRunning());
+    session.launch();
+    ASSERT_TRUE(waitForWindow(welcomeTitle));
+    EXPECT_TRUE(firstRunFlag());
+    ASSERT_TRUE(session.waitForTrayIcon());
+    ASSERT_TRUE(session.quitThroughTrayMenu());
+    EXPECT_EQ(session.current().exitCode(), 0);
+
+    session.launch();
+    ASSERT_TRUE(session.waitForTrayIcon());
+    QTest::qWait(700);
+    EXPECT_FALSE(findWindow(welcomeTitle));
+    EXPECT_EQ(session.current().state(), QProcess::Running);
+}
+
+TEST_F(AppEndToEndTest, CopiesAreRecordedKeptAcrossARestartAndASecondInstanceExits) {
+    presetSettings([](Preferences&) {});
+    session.launch();
+    ASSERT_TRUE(session.waitForTrayIcon());
+    const QStringList texts{"first copy", "second copy", "third copy"};
+    for (int i = 0; i < texts.size(); ++i) {
+        copyText(texts[i]);
+        ASSERT_TRUE(waitForCount(i + 1)) << "copy " << i + 1 << " not recorded";
+    }
+    EXPECT_EQ(session.titles(), texts);
+
+    // A second start finds the first, says so and leaves everything alone.
+    const auto second = session.runSecond();
+    EXPECT_EQ(second->state(), QProcess::NotRunning);
+    EXPECT_EQ(second->exitCode(), 1);
+    EXPECT_TRUE(second->readAllStandardError().contains("already running"));
+    EXPECT_EQ(session.current().state(), QProcess::Running);
+
+    ASSERT_TRUE(session.quitThroughTrayMenu());
+    session.launch();
+    ASSERT_TRUE(session.waitForTrayIcon());
+    QTest::qWait(800); // the first poll captures what is on the clipboard: the same text again
+    EXPECT_EQ(session.itemCount(), 3);
+    copyText("after the restart");
+    ASSERT_TRUE(waitForCount(4));
+}
+
+TEST_F(AppEndToEndTest, KillingItMidStreamLosesNoRecordedCopy) {
+    presetSettings([](Preferences&) {});
+    session.launch();
+    ASSERT_TRUE(session.waitForTrayIcon());
+    int recorded = 0;
+    for (int i = 0; i < 12; ++i) {
+        copyText(QStringLiteral("stream %1").arg(i));
+        QTest::qWait(120);
+        recorded = std::max(recorded, session.itemCount());
+    }
+    ::kill(pid_t(session.current().processId()), SIGKILL);
+    ASSERT_TRUE(session.current().waitForFinished(3000));
+    ASSERT_GT(recorded, 0);
+
+    session.launch();
+    ASSERT_TRUE(session.waitForTrayIcon());
+    EXPECT_EQ(session.current().state(), QProcess::Running);
+    EXPECT_GE(session.itemCount(), recorded);
+    copyText("after the crash");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return session.titles().contains("after the crash"); }, 5000));
+}
+
+TEST_F(AppEndToEndTest, AnUnusableDataFolderLeavesOnlyTheMenu) {
+    presetSettings([](Preferences& p) { p.copyScreenshotsToClipboard = true; }, false);
+    QFile blocker(session.dataFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+
+    session.launch();
+    ASSERT_TRUE(session.waitForTrayIcon());
+    QTest::qWait(700);
+    EXPECT_FALSE(findWindow(welcomeTitle));
+    EXPECT_FALSE(firstRunFlag());
+    run("xdotool", {"key", "ctrl+shift+c"});
+    QTest::qWait(300);
+    EXPECT_EQ(session.current().state(), QProcess::Running);
+    // The menu itself is checked by eye from this picture and by the menu's unit test.
+    ASSERT_TRUE(session.openTrayMenu());
+    if (const QByteArray shots = qgetenv("BRINDLO_SCREENSHOTS"); !shots.isEmpty()) {
+        run("import", {"-window", "root", QString::fromLocal8Bit(shots) + "/menu-failure.png"});
+    }
+    run("xdotool", {"key", "Escape"});
+}
+
+TEST_F(AppEndToEndTest, ANewScreenshotIsRelayedOnceWholeAndTrashed) {
+    presetSettings([](Preferences& p) {
+        p.copyScreenshotsToClipboard = true;
+        p.moveCopiedScreenshotsToTrash = true;
+    });
+    const QString folder = QDir(session.home()).filePath("Pictures/Screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    session.launch();
+    ASSERT_TRUE(session.waitForTrayIcon());
+    QTest::qWait(500);
+
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 90));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+    }
+    // Written slowly in pieces, as a screenshot tool on a busy disk would.
+    const QString path = QDir(folder).filePath("Screenshot from today.png");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        for (qsizetype offset = 0; offset < png.size(); offset += 64) {
+            ASSERT_GT(file.write(png.mid(offset, 64)), 0);
+            QTest::qWait(20);
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.itemCount("image") == 1; }, 5000));
+    const QByteArray targets = run("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"});
+    EXPECT_TRUE(targets.contains("image/png")) << targets.constData();
+    EXPECT_EQ(run("xclip", {"-selection", "clipboard", "-o", "-t", "image/png"}), png);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QFile::exists(QDir(session.trashFolder()).filePath("Screenshot from today.png")));
+    QTest::qWait(500);
+    EXPECT_EQ(session.itemCount("image"), 1); // once, though written in many pieces
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+// Drives the real Brindlo executable on the test's X display: its own home, a tray host, the tray
+// icon's menu, copies made with xclip and the history read straight from the database.
+
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+namespace brindlo::test {
+
+/// Runs a command to its end and returns its standard output; empty when it fails to start.
+QByteArray run(const QString& program, const QStringList& arguments, const QByteArray& input = {},
+               int timeoutMs = 10000);
+
+/// The tray host; one per display.
+class TrayHost final {
+public:
+    TrayHost();
+    ~TrayHost();
+    bool isRunning() const;
+
+private:
+    QProcess process;
+};
+
+/// One home with Brindlo's folders, and the Brindlo processes started in it.
+class AppSession final {
+public:
+    AppSession();
+    ~AppSession();
+
+    QString home() const { return root.filePath("home"); }
+    QString dataFolder() const { return root.filePath("data/Brindlo"); }
+    QString configFile() const { return root.filePath("config/Brindlo/Brindlo.ini"); }
+    QString trashFolder() const { return root.filePath("data/Trash/files"); }
+    QProcessEnvironment environment() const;
+
+    /// Starts Brindlo; the process stays owned by the session.
+    QProcess& launch();
+    QProcess& current() { return *brindlo; }
+    /// Runs a second Brindlo to its end.
+    std::unique_ptr<QProcess> runSecond(int timeoutMs = 5000);
+
+    /// The tray icon's rectangle on the screen once it is docked.
+    std::optional<QRect> waitForTrayIcon(int timeoutMs = 5000) const;
+    /// Clicks the tray icon and picks the menu's last entry, "Quit Brindlo".
+    bool quitThroughTrayMenu();
+    /// Clicks the tray icon, leaving the menu open.
+    bool openTrayMenu();
+
+    /// Items in the history database, by kind; -1 when it cannot be read.
+    int itemCount(const QString& kind = {}) const;
+    QStringList titles() const;
+
+private:
+    QTemporaryDir root;
+    std::unique_ptr<QProcess> brindlo;
+};
+
+/// The id of a top-level window with this title, or nothing.
+std::optional<QString> findWindow(const QString& title);
+bool waitForWindow(const QString& title, int timeoutMs = 5000);
+/// Puts text on the clipboard through xclip, which keeps serving it in the background.
+void copyText(const QString& text);
+
+} // namespace brindlo::test
