@@ -5,10 +5,12 @@
 #include "BrindloCore/MenuBarIconStyle.hpp"
 #include "BrindloPlatformX11/InotifyScreenshotQuery.hpp"
 #include "BrindloPlatformX11/LocalFileManager.hpp"
+#include "BrindloPlatformX11/PSIMemoryPressureSource.hpp"
 #include "BrindloPlatformX11/X11HotKeySystem.hpp"
 #include "BrindloPlatformX11/X11Pasteboard.hpp"
 #include "BrindloPlatformX11/X11SyntheticInput.hpp"
 #include "BrindloPlatformX11/X11Workspace.hpp"
+#include "BrindloUI/PopupControllerSeat.hpp"
 #include "BrindloUI/SymbolImage.hpp"
 
 #include <QMessageBox>
@@ -30,6 +32,13 @@ AppCoordinator::Services systemServices(UserDefaults& defaults) {
     services.screenshotQuery = std::make_shared<InotifyScreenshotQuery>();
     services.fileManager = std::make_shared<LocalFileManager>();
     services.supportDirectory = &Brindlo::supportDirectory;
+    services.makePopup = [pasteboard = services.pasteboard, workspace = services.workspace](
+                             std::shared_ptr<ClipboardStoring> store,
+                             const Preferences& preferences, std::shared_ptr<Paster> paster) {
+        return std::make_shared<PopupControllerSeat>(std::make_unique<PopupController>(
+            std::move(store), preferences, *paster, pasteboard, workspace,
+            std::make_shared<PSIMemoryPressureSource>()));
+    };
     return services;
 }
 

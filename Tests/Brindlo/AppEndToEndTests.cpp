@@ -3,6 +3,7 @@
 
 #include "BrindloCore/PreferencesStore.hpp"
 #include "BrindloPlatform/SettingsUserDefaults.hpp"
+#include "BrindloPlatformX11/HotKeyPastePeerProcess.hpp"
 
 #include <QBuffer>
 #include <QDir>
@@ -179,4 +180,30 @@ TEST_F(AppEndToEndTest, ANewScreenshotIsRelayedOnceWholeAndTrashed) {
     EXPECT_TRUE(QFile::exists(QDir(session.trashFolder()).filePath("Screenshot from today.png")));
     QTest::qWait(500);
     EXPECT_EQ(session.itemCount("image"), 1); // once, though written in many pieces
+}
+
+TEST_F(AppEndToEndTest, TheSummonShortcutShowsThePopupAndReturnPastesTheMatch) {
+    presetSettings([](Preferences&) {});
+    session.launch();
+    ASSERT_TRUE(session.waitForTrayIcon());
+    const QStringList texts{"alpha one", "beta two", "gamma three"};
+    for (int i = 0; i < texts.size(); ++i) {
+        copyText(texts[i]);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session.titles().contains(texts[i]); }, 5000));
+    }
+
+    HotKeyPastePeerProcess peer({"lineedit", "Peer"});
+    ASSERT_TRUE(peer.waitForLine("active"));
+    run("xdotool", {"key", "ctrl+shift+c"});
+    QTest::qWait(400);
+    // The search field takes the focus on the find shortcut; single letters are the popup's keys.
+    run("xdotool", {"key", "ctrl+f"});
+    run("xdotool", {"type", "--delay", "15", "beta"});
+    QTest::qWait(200);
+    if (const QByteArray shots = qgetenv("BRINDLO_SCREENSHOTS"); !shots.isEmpty()) {
+        run("import", {"-window", "root", QString::fromLocal8Bit(shots) + "/popup-filtered.png"});
+    }
+    run("xdotool", {"key", "Return"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.texts().contains("beta two"); }, 5000))
+        << peer.lines().join('|').toStdString();
 }
