@@ -8,6 +8,7 @@
 #include "BrindloUI/PopupView.hpp"
 #include "BrindloUI/ScreenCoordinates.hpp"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -188,7 +189,14 @@ void PopupController::ensureKeyboardFocus() {
             return;
         }
         PopupPanel* panel = self->popupPanel.get();
-        if (panel->isVisible() && !panel->isActiveWindow()) {
+        if (!panel->isVisible() || panel->isActiveWindow()) {
+            return;
+        }
+        // Shown again right after it was hidden, the window may still hold Qt's focus, which
+        // then never reports a change; the widgets must learn that their window is active.
+        if (QGuiApplication::focusWindow() == panel->windowHandle()) {
+            QApplication::setActiveWindow(panel);
+        } else {
             panel->raise();
             panel->activateWindow();
         }

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace brindlo {
 
@@ -27,6 +28,16 @@ PopupPanel::PopupPanel(PopupView* contentView)
     layout->addWidget(view);
     resize(defaultSize);
     qApp->installEventFilter(this);
+    // Qt may report the focus moving elsewhere without deactivating the window's widgets (when
+    // it still held the focus from before a quick hide and show).
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        // The rows' context menus are windows of their own, opened over the panel.
+        const bool ownMenu = focused && (focused->type() == Qt::Popup ||
+                                         focused->transientParent() == windowHandle());
+        if (isVisible() && focused != windowHandle() && !ownMenu) {
+            emit resignedKey();
+        }
+    });
 }
 
 PopupPanel::~PopupPanel() {

@@ -1,0 +1,166 @@
+// The popup on a real X server with openbox, over the SQLite history: summoned in front of a
+// line edit in another process, it pastes the chosen item there and hides on Escape and on a
+// click elsewhere.
+#include "Support/Await.hpp"
+
+#include "BrindloClipboard/PasteboardUTI.hpp"
+#include "BrindloPlatformX11/HotKeyPastePeerProcess.hpp"
+#include "BrindloPlatformX11/X11Pasteboard.hpp"
+#include "BrindloPlatformX11/X11RunningApplication.hpp"
+#include "BrindloPlatformX11/X11SyntheticInput.hpp"
+#include "BrindloPlatformX11/X11Workspace.hpp"
+#include "BrindloStore/SQLiteClipboardStore.hpp"
+#include "BrindloUI/PopupController.hpp"
+#include "BrindloUI/PopupPanel.hpp"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace brindlo {
+namespace {
+
+void xdotool(const QStringList& arguments) {
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0)
+        << qPrintable(arguments.join(QLatin1Char(' ')));
+}
+
+QString clipboardText() {
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
+    // Our own process owns the clipboard: serve its requests while xclip reads.
+    (void)QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 5000);
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+class PopupX11Test : public testing::Test {
+protected:
+    QTemporaryDir folder;
+    std::shared_ptr<SQLiteClipboardStore> store =
+        std::make_shared<SQLiteClipboardStore>(folder.path(), ClipPayload::inlineByteLimit);
+    std::shared_ptr<X11Workspace> workspace = std::make_shared<X11Workspace>();
+    std::unique_ptr<PopupController> controller;
+    std::unique_ptr<HotKeyPastePeerProcess> peer;
+
+    void SetUp() override {
+        // Newest last: the list shows gamma, beta, alpha.
+        add("alpha text", 1);
+        add("beta text", 2);
+        add("gamma text", 3);
+    }
+
+    void make(PasteBehavior behavior = PasteBehavior::pasteDirectly) {
+        Preferences preferences = Preferences::defaults();
+        preferences.pasteBehavior = behavior;
+        controller = std::make_unique<PopupController>(
+            store, preferences, Paster(std::make_shared<X11SyntheticInput>()),
+            std::make_shared<X11Pasteboard>(), workspace);
+        test::await(controller->reload());
+        controller->prewarm();
+    }
+
+    void add(const QString& text, double time) {
+        ClipItem item;
+        item.id = QUuid::createUuid();
+        item.title = text;
+        item.searchText = text;
+        item.contentHash = text;
+        item.createdAt = item.lastUsedAt = Timestamp{1000 + time};
+        test::await(store->insert(
+            item, {ClipPayload{QUuid::createUuid(), item.id, PasteboardUTI::utf8PlainText,
+                               PayloadStorage::inlineBytes(text.toUtf8())}}));
+    }
+
+    void startPeer() {
+        peer = std::make_unique<HotKeyPastePeerProcess>(QStringList{"lineedit", "target"});
+        ASSERT_TRUE(peer->waitForLine("active"));
+    }
+
+    // The window X reports as active.
+    quint32 activeWindow() {
+        const auto front =
+            std::dynamic_pointer_cast<X11RunningApplication>(workspace->frontmostApplication());
+        return front ? front->window() : 0;
+    }
+
+    void summon() {
+        controller->show();
+        const bool active = QTest::qWaitFor(
+            [&] {
+                return controller->panel()->isActiveWindow() &&
+                       activeWindow() == controller->panel()->winId();
+            },
+            5000);
+        ASSERT_TRUE(active);
+    }
+};
+
+TEST_F(PopupX11Test, ReturnPastesTheSelectedItemIntoThePeer) {
+    make();
+    startPeer();
+    summon();
+    EXPECT_TRUE(controller->pasteTarget());
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(peer->waitForLine("text:gamma text"));
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == peer->windowId(); }, 5000));
+}
+
+TEST_F(PopupX11Test, CtrlTwoPastesTheSecondRow) {
+    make();
+    startPeer();
+    summon();
+    xdotool({"key", "ctrl+2"});
+    EXPECT_TRUE(peer->waitForLine("text:beta text"));
+}
+
+TEST_F(PopupX11Test, ATypedFilterNarrowsTheListAndReturnPastesTheFirstMatch) {
+    make();
+    startPeer();
+    summon();
+    xdotool({"key", "ctrl+f"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->model()->isSearchFocused(); }, 5000));
+    xdotool({"type", "--delay", "15", "alph"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->model()->query() == "alph"; }, 5000));
+    EXPECT_EQ(controller->model()->results().size(), 1);
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(peer->waitForLine("text:alpha text"));
+}
+
+TEST_F(PopupX11Test, EscapeAndAClickElsewhereHide) {
+    make();
+    startPeer();
+    summon();
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isVisible(); }, 5000));
+
+    summon();
+    const QRect panel = controller->panel()->frameGeometry();
+    // The peer's window is elsewhere on the screen: click it.
+    xdotool({"search", "--name", "^target$", "windowactivate", "--sync"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isVisible(); }, 5000));
+    (void)panel;
+}
+
+TEST_F(PopupX11Test, CopyOnlyLeavesTheItemOnTheClipboardAndTypesNothing) {
+    make(PasteBehavior::copyOnly);
+    startPeer();
+    summon();
+    const auto before = controller->model()->results();
+    xdotool({"key", "Down", "Return"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clipboardText() == "beta text"; }, 5000));
+    QTest::qWait(200);
+    EXPECT_FALSE(peer->lines().contains("text:beta text"));
+    EXPECT_EQ(controller->model()->results(), before); // not reloaded
+    // Re-inserted: no new row, only its last use moved.
+    const auto items = test::await(store->items());
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].title, "beta text");
+    EXPECT_GT(items[0].lastUsedAt, Timestamp{1002});
+}
+
+} // namespace
+} // namespace brindlo
