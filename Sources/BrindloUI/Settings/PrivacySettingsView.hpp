@@ -1,0 +1,64 @@
+#pragma once
+
+#include "BrindloCore/PreferencesStore.hpp"
+#include "BrindloPlatformX11/DesktopEntryIndex.hpp"
+#include "BrindloUI/Settings/SettingsForm.hpp"
+
+#include <QSet>
+#include <QStringList>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QVBoxLayout;
+
+namespace brindlo {
+
+/// The Privacy tab: applications and clipboard types that are never recorded, and fuzzy search.
+/// Applications are known by their desktop-file ids, as the workspace reports them.
+class PrivacySettingsView final : public SettingsForm {
+    Q_OBJECT
+
+public:
+    /// `applications` names the ids; `applicationFolders` are where the chooser looks, first
+    /// folder first.
+    PrivacySettingsView(PreferencesStore& store, const DesktopEntryIndex& applications,
+                        QStringList applicationFolders, QWidget* parent = nullptr);
+
+    /// The name the desktop shows for the application, else the id itself.
+    QString appName(const QString& id) const;
+    /// Asks the user for desktop entries and adds the id of each, one change per id.
+    void addApp();
+    /// The ids of chosen desktop-entry files, in order; files outside the applications folders
+    /// and files that are not desktop entries have none and are skipped.
+    QStringList desktopFileIDs(const QStringList& files) const;
+
+    /// Foundation's whitespace: the space separators and the tab, not line breaks.
+    static QString trimmedOfWhitespace(const QString& text);
+
+private:
+    void refresh();
+    void rebuildApps();
+    void rebuildTypes();
+    void addType();
+    void updateButtons();
+    QString startingFolder() const;
+
+    PreferencesStore& store;
+    const DesktopEntryIndex& applications;
+    QStringList folders;
+    /// Lives as long as the window: a selection survives closing and reopening it.
+    QSet<QString> selectedApps;
+    QSet<QString> shownApps;
+    QSet<QString> shownTypes;
+
+    QListWidget* appList;
+    QPushButton* removeButton;
+    QVBoxLayout* typeRows;
+    QLineEdit* newType;
+    QPushButton* addTypeButton;
+    QCheckBox* fuzzySearch;
+};
+
+} // namespace brindlo

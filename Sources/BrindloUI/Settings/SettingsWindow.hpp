@@ -1,0 +1,39 @@
+#pragma once
+
+#include "BrindloCore/PreferencesStore.hpp"
+#include "BrindloPlatform/LoginItemService.hpp"
+#include "BrindloPlatformX11/DesktopEntryIndex.hpp"
+
+#include <QWidget>
+
+class QTabWidget;
+
+namespace brindlo {
+
+/// The settings window: General, Appearance, Shortcuts and Privacy tabs over the settings holder.
+/// Every change takes effect as it is made. Closing only hides it; the next `present()` shows the
+/// same window with the same tab and the same half-done edits.
+class SettingsWindow final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int width = 480;
+    static constexpr int height = 460;
+
+    /// `applications` names the ignored applications; `applicationFolders` are where "Add App…"
+    /// looks for them. All must outlive the window.
+    SettingsWindow(PreferencesStore& store, LoginItemService& loginItems,
+                   const DesktopEntryIndex& applications,
+                   QStringList applicationFolders = DesktopEntryIndex::standardFolders(),
+                   QWidget* parent = nullptr);
+
+    /// Shows the window in front, with the keyboard focus.
+    void present();
+
+    QTabWidget* tabs() const { return tabView; }
+
+private:
+    QTabWidget* tabView;
+};
+
+} // namespace brindlo

@@ -1,0 +1,77 @@
+#include "BrindloUI/Settings/ShortcutsSettingsView.hpp"
+
+#include "BrindloUI/Settings/Explained.hpp"
+#include "BrindloUI/Settings/KeyRecorderView.hpp"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace brindlo {
+
+namespace {
+
+KeyRecorderView* recorder(const QString& name, bool requiresModifier) {
+    auto* view = new KeyRecorderView;
+    view->setObjectName(name);
+    view->setRequiresModifier(requiresModifier);
+    view->setFixedSize(120, 24);
+    return view;
+}
+
+} // namespace
+
+ShortcutsSettingsView::ShortcutsSettingsView(PreferencesStore& store, QWidget* parent)
+    : SettingsForm(parent), store(store) {
+    QVBoxLayout* global = addSection(QStringLiteral("Global"));
+    summon = recorder(QStringLiteral("summonHotKey"), true);
+    summon->onCapture = [this](const KeyCombo& combo) {
+        change(this->store, [&combo](Preferences& p) { p.summonHotKey = combo; });
+    };
+    global->addWidget(labelledRow(QStringLiteral("Show clipboard history"), summon));
+    global->addWidget(footnote(
+        QStringLiteral("If this shortcut stops working, another app has probably claimed it. "
+                       "macOS doesn't tell us when that happens, so pick a different one here.")));
+
+    QVBoxLayout* popup = addSection(QStringLiteral("In the popup"));
+    popup->addWidget(footnote(
+        QStringLiteral("These apply while the popup is open. They can be single keys, because the "
+                       "list holds the keyboard — except while you are typing in the search "
+                       "field, where a letter has to be a letter.")));
+    for (const PopupAction action : allCases<PopupAction>()) {
+        KeyRecorderView* view = recorder(rawValue(action), false);
+        // An entry is stored even when it equals the command's default; only the reset
+        // removes entries.
+        view->onCapture = [this, action](const KeyCombo& combo) {
+            change(this->store, [&](Preferences& p) { p.popupShortcuts[action] = combo; });
+        };
+        commands.emplace(action, view);
+        popup->addWidget(labelledRow(PopupActions::displayName(action), view));
+    }
+
+    QVBoxLayout* reset = addSection();
+    auto* button = new QPushButton(QStringLiteral("Reset Shortcuts to Defaults"));
+    button->setObjectName(QStringLiteral("resetShortcuts"));
+    connect(button, &QPushButton::clicked, this, [this] { this->store.resetShortcuts(); });
+    auto* buttonRow = new QWidget;
+    auto* buttonLayout = new QHBoxLayout(buttonRow);
+    buttonLayout->setContentsMargins(0, 0, 0, 0);
+    buttonLayout->addWidget(button);
+    buttonLayout->addStretch();
+    reset->addWidget(new Explained(
+        buttonRow,
+        QStringLiteral("Restores every shortcut above. Your other settings are left alone.")));
+
+    connect(&store, &PreferencesStore::preferencesChanged, this, &ShortcutsSettingsView::refresh);
+    refresh();
+}
+
+void ShortcutsSettingsView::refresh() {
+    const Preferences& p = store.preferences();
+    summon->setCombo(p.summonHotKey);
+    for (const auto& [action, view] : commands) {
+        view->setCombo(p.combo(action));
+    }
+}
+
+} // namespace brindlo

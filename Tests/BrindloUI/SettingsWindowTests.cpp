@@ -1,0 +1,514 @@
+// The settings window driven through its widgets, over settings in memory.
+#include "BrindloPlatformX11/CaptureX11Support.hpp"
+
+#include "BrindloClipboard/PrivacyFilter.hpp"
+#include "BrindloCore/PreferencesStore.hpp"
+#include "BrindloCore/VirtualKey.hpp"
+#include "BrindloPlatform/MemoryLoginItemService.hpp"
+#include "BrindloPlatform/MemoryUserDefaults.hpp"
+#include "BrindloPlatformX11/X11Workspace.hpp"
+#include "BrindloUI/Settings/KeyRecorderView.hpp"
+#include "BrindloUI/Settings/SettingsWindow.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace brindlo {
+namespace {
+
+using Status = LoginItemService::Status;
+
+void writeFile(const QString& path, const QByteArray& contents) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(contents);
+}
+
+QByteArray entry(const QByteArray& name, const QByteArray& windowClass = {}) {
+    QByteArray text = "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=true\n";
+    if (!windowClass.isEmpty()) {
+        text += "StartupWMClass=" + windowClass + "\n";
+    }
+    return text;
+}
+
+QStringList comboTexts(const QComboBox* combo) {
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i) {
+        texts.append(combo->itemText(i));
+    }
+    return texts;
+}
+
+// Clicks a control the way a user does: scrolled into view first.
+void click(QAbstractButton* control) {
+    // Rows shown, hidden or removed since the last click have to be laid out first.
+    QCoreApplication::processEvents();
+    for (QWidget* parent = control->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(parent)) {
+            scroll->ensureWidgetVisible(control);
+            break;
+        }
+    }
+    // A check box takes clicks on its box and label only, not on the rest of its row.
+    const QPoint at = qobject_cast<QCheckBox*>(control) ? QPoint(8, control->height() / 2)
+                                                        : control->rect().center();
+    QTest::mouseClick(control, Qt::LeftButton, {}, at);
+}
+
+class SettingsWindowTests : public testing::Test {
+protected:
+    SettingsWindowTests() {
+        writeFile(apps() + QStringLiteral("/org.example.Zebra.desktop"), entry("Aardvark"));
+        writeFile(apps() + QStringLiteral("/org.example.alpha.desktop"), entry("Zulu"));
+        writeFile(apps() + QStringLiteral("/vendor/capture-peer.desktop"),
+                  entry("Capture Peer", "CapturePeer"));
+        writeFile(root.filePath(QStringLiteral("elsewhere/stray.desktop")), entry("Stray"));
+        writeFile(apps() + QStringLiteral("/notes.txt.desktop"), "just text");
+        index = DesktopEntryIndex::build({apps()});
+        store.onChange = [this](const Preferences&) { ++changes; };
+        window = std::make_unique<SettingsWindow>(store, loginItems, index, QStringList{apps()});
+        window->present();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    QString apps() const { return root.filePath(QStringLiteral("applications")); }
+    const Preferences& preferences() const { return store.preferences(); }
+    void edit(const std::function<void(Preferences&)>& change) {
+        Preferences value = store.preferences();
+        change(value);
+        store.setPreferences(value);
+    }
+
+    template <typename T>
+    T* find(const QString& name) const {
+        T* found = window->findChild<T*>(name);
+        EXPECT_TRUE(found) << name.toStdString();
+        return found;
+    }
+    QWidget* showTab(int index) {
+        window->tabs()->setCurrentIndex(index);
+        return window->tabs()->currentWidget();
+    }
+
+    // Runs `drive` on the file dialog as soon as it is up, while "Add App…" waits in it.
+    void withAppDialog(const std::function<void(QFileDialog*)>& drive) {
+        QTimer poll;
+        bool driven = false;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                poll.stop();
+                driven = true;
+                drive(dialog);
+            }
+        });
+        poll.start(20);
+        click(find<QPushButton>(QStringLiteral("addApp")));
+        EXPECT_TRUE(driven);
+    }
+
+    QTemporaryDir root;
+    MemoryUserDefaults defaults;
+    PreferencesStore store{defaults, PreferencesStore::defaultsKey};
+    MemoryLoginItemService loginItems;
+    DesktopEntryIndex index;
+    std::unique_ptr<SettingsWindow> window;
+    int changes = 0;
+};
+
+TEST_F(SettingsWindowTests, IsOneFixedWindowThatKeepsItsTabAndStateWhenClosed) {
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Brindlo Settings"));
+    EXPECT_EQ(window->size(), QSize(480, 460));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    QTabWidget* tabs = window->tabs();
+    ASSERT_EQ(tabs->count(), 4);
+    const QStringList titles{QStringLiteral("General"), QStringLiteral("Appearance"),
+                             QStringLiteral("Shortcuts"), QStringLiteral("Privacy")};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(tabs->tabText(i), titles[i]);
+        EXPECT_FALSE(tabs->tabIcon(i).isNull()) << i;
+    }
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    showTab(3);
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("newType")), QStringLiteral("half.typed"));
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+    window->present();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->tabs()->currentIndex(), 3);
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("newType"))->text(), QStringLiteral("half.typed"));
+}
+
+TEST_F(SettingsWindowTests, GeneralTabStepsPicksAndSwitches) {
+    auto* limit = find<QSpinBox>(QStringLiteral("historyLimit"));
+    EXPECT_EQ(limit->text(), QStringLiteral("200 items"));
+    limit->setFocus();
+    QTest::keyClick(limit, Qt::Key_Up);
+    EXPECT_EQ(preferences().historyLimit, 210);
+    QTest::keyClick(limit, Qt::Key_Down);
+    QTest::keyClick(limit, Qt::Key_Down);
+    EXPECT_EQ(preferences().historyLimit, 190);
+    for (const auto& [start, key, end] :
+         {std::tuple{995, Qt::Key_Up, 999}, std::tuple{999, Qt::Key_Up, 999},
+          std::tuple{5, Qt::Key_Down, 1}}) {
+        edit([start](Preferences& p) { p.historyLimit = start; });
+        QTest::keyClick(limit, key);
+        EXPECT_EQ(preferences().historyLimit, end) << start;
+    }
+
+    auto* paste = find<QComboBox>(QStringLiteral("pasteBehavior"));
+    EXPECT_EQ(comboTexts(paste),
+              (QStringList{QStringLiteral("Paste it for me"), QStringLiteral("Just copy it")}));
+    paste->setFocus();
+    QTest::keyClick(paste, Qt::Key_Down);
+    EXPECT_EQ(preferences().pasteBehavior, PasteBehavior::copyOnly);
+    auto* sort = find<QComboBox>(QStringLiteral("sortOrder"));
+    EXPECT_EQ(comboTexts(sort),
+              (QStringList{QStringLiteral("Last used"), QStringLiteral("First copied")}));
+    sort->setFocus();
+    QTest::keyClick(sort, Qt::Key_Down);
+    EXPECT_EQ(preferences().sortOrder, HistorySortOrder::firstCopied);
+
+    // The trash switch waits for the copy switch, showing its stored value meanwhile.
+    auto* copy = find<QCheckBox>(QStringLiteral("copyScreenshotsToClipboard"));
+    auto* trash = find<QCheckBox>(QStringLiteral("moveCopiedScreenshotsToTrash"));
+    EXPECT_FALSE(trash->isEnabled());
+    EXPECT_TRUE(trash->isChecked());
+    click(copy);
+    EXPECT_TRUE(preferences().copyScreenshotsToClipboard);
+    EXPECT_TRUE(trash->isEnabled());
+    click(trash);
+    EXPECT_FALSE(preferences().moveCopiedScreenshotsToTrash);
+
+    // A change made elsewhere shows at once.
+    store.resetToDefaults();
+    EXPECT_EQ(limit->value(), 200);
+    EXPECT_EQ(paste->currentText(), QStringLiteral("Paste it for me"));
+    EXPECT_FALSE(copy->isChecked());
+    EXPECT_FALSE(trash->isEnabled());
+}
+
+TEST_F(SettingsWindowTests, LaunchAtLoginShowsWhyItFailedUntilAChangeSucceeds) {
+    auto* toggle = find<QCheckBox>(QStringLiteral("launchAtLogin"));
+    auto* message = find<QLabel>(QStringLiteral("launchAtLoginError"));
+    EXPECT_TRUE(message->isHidden());
+
+    struct Failure {
+        Status status;
+        QString text;
+    };
+    const Failure failures[] = {
+        {Status::notRegistered, QStringLiteral("Couldn't change this setting: Permission denied")},
+        {Status::enabled, QStringLiteral("Couldn't change this setting: Permission denied")},
+        {Status::requiresApproval,
+         QStringLiteral("Approval needed. Open System Settings → General → Login Items and enable "
+                        "Brindlo.")},
+        {Status::notFound, QStringLiteral("macOS couldn't register Brindlo. Move it to your "
+                                          "Applications folder and try again.")},
+    };
+    loginItems.failWith(QStringLiteral("Permission denied"));
+    for (const Failure& failure : failures) {
+        loginItems.setStatus(failure.status);
+        click(toggle);
+        EXPECT_FALSE(toggle->isChecked());
+        EXPECT_FALSE(preferences().launchAtLogin);
+        EXPECT_FALSE(message->isHidden());
+        EXPECT_EQ(message->text(), failure.text);
+    }
+    EXPECT_EQ(changes, 0);
+
+    loginItems.failWith(std::nullopt);
+    loginItems.setStatus(Status::notRegistered);
+    click(toggle);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(preferences().launchAtLogin);
+    EXPECT_EQ(loginItems.status(), Status::enabled);
+    EXPECT_TRUE(message->isHidden());
+
+    click(toggle);
+    EXPECT_FALSE(preferences().launchAtLogin);
+    EXPECT_EQ(loginItems.unregisterCalls(), 1);
+    EXPECT_EQ(loginItems.status(), Status::notRegistered);
+
+    // Off while not registered: no removal asked for; the stored switch follows.
+    edit([](Preferences& p) { p.launchAtLogin = true; });
+    click(toggle);
+    EXPECT_FALSE(preferences().launchAtLogin);
+    EXPECT_EQ(loginItems.unregisterCalls(), 1);
+}
+
+TEST_F(SettingsWindowTests, AppearanceTabPickersAndSliders) {
+    QWidget* tab = showTab(1);
+    auto* icon = tab->findChild<QComboBox*>(QStringLiteral("menuBarIconStyle"));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(comboTexts(icon), (QStringList{QStringLiteral("Clipboard"),
+                                             QStringLiteral("Paperclip"), QStringLiteral("Tray")}));
+    for (int i = 0; i < icon->count(); ++i) {
+        EXPECT_FALSE(icon->itemIcon(i).isNull()) << i;
+    }
+    icon->setFocus();
+    QTest::keyClick(icon, Qt::Key_End);
+    EXPECT_EQ(preferences().menuBarIconStyle, MenuBarIconStyle::tray);
+    auto* position = tab->findChild<QComboBox*>(QStringLiteral("popupPosition"));
+    ASSERT_TRUE(position);
+    EXPECT_EQ(comboTexts(position),
+              (QStringList{QStringLiteral("At the pointer"), QStringLiteral("Near the menu bar"),
+                           QStringLiteral("Centered on screen")}));
+
+    auto* length = find<QSlider>(QStringLiteral("titleDisplayLength"));
+    auto* lengthText = find<QLabel>(QStringLiteral("titleDisplayLengthValue"));
+    EXPECT_EQ(lengthText->text(), QStringLiteral("80 characters"));
+    length->setValue(5790); // 57.9
+    EXPECT_EQ(preferences().titleDisplayLength, 57);
+    EXPECT_EQ(lengthText->text(), QStringLiteral("57 characters"));
+    const int changesAt57 = changes;
+    length->setValue(5750); // 57.5: the same integer, no change
+    EXPECT_EQ(changes, changesAt57);
+    length->triggerAction(QSlider::SliderToMinimum);
+    EXPECT_EQ(preferences().titleDisplayLength, 20);
+    length->triggerAction(QSlider::SliderToMaximum);
+    EXPECT_EQ(preferences().titleDisplayLength, 200);
+
+    auto* height = find<QSlider>(QStringLiteral("imagePreviewHeight"));
+    auto* heightText = find<QLabel>(QStringLiteral("imagePreviewHeightValue"));
+    height->setValue(5790);
+    EXPECT_EQ(preferences().imagePreviewHeight, 57.9);
+    EXPECT_EQ(heightText->text(), QStringLiteral("57 points"));
+    height->triggerAction(QSlider::SliderToMinimum);
+    EXPECT_EQ(preferences().imagePreviewHeight, 24.0);
+    height->triggerAction(QSlider::SliderToMaximum);
+    EXPECT_EQ(preferences().imagePreviewHeight, 96.0);
+
+    edit([](Preferences& p) { p.imagePreviewHeight = 40.75; });
+    EXPECT_EQ(heightText->text(), QStringLiteral("40 points"));
+    EXPECT_EQ(height->value(), 4075);
+}
+
+TEST_F(SettingsWindowTests, ShortcutsTabRecordsStoresAndResets) {
+    QWidget* tab = showTab(2);
+    auto* summon = find<KeyRecorderView>(QStringLiteral("summonHotKey"));
+    EXPECT_EQ(summon->size(), QSize(120, 24));
+    EXPECT_EQ(summon->combo(), KeyCombo::defaultSummon());
+
+    click(summon);
+    QTest::keyClick(summon, Qt::Key_P);
+    EXPECT_TRUE(summon->isRecording());
+    EXPECT_EQ(preferences().summonHotKey, KeyCombo::defaultSummon());
+    QTest::keyClick(summon, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    const KeyCombo commandShiftV{VirtualKey::v, KeyModifiers::command() | KeyModifiers::shift()};
+    EXPECT_EQ(preferences().summonHotKey, commandShiftV);
+
+    // One row per command, in order, each a recorder that takes single keys.
+    QStringList labels;
+    for (const QLabel* label : tab->findChildren<QLabel*>()) {
+        labels.append(label->text());
+    }
+    qsizetype last = -1;
+    for (const PopupAction action : allCases<PopupAction>()) {
+        const qsizetype at = labels.indexOf(PopupActions::displayName(action));
+        EXPECT_GT(at, last) << rawValue(action).toStdString();
+        last = at;
+        auto* recorder = find<KeyRecorderView>(rawValue(action));
+        EXPECT_EQ(recorder->combo(), PopupActions::defaultCombo(action));
+        EXPECT_FALSE(recorder->requiresModifier());
+    }
+
+    auto* pin = find<KeyRecorderView>(QStringLiteral("togglePin"));
+    click(pin);
+    QTest::keyClick(pin, Qt::Key_P);
+    const KeyCombo bareP{VirtualKey::p, {}};
+    EXPECT_EQ(preferences().popupShortcuts.at(PopupAction::togglePin), bareP);
+    // The same combination for another command: both keep it.
+    auto* remove = find<KeyRecorderView>(QStringLiteral("deleteItem"));
+    click(remove);
+    QTest::keyClick(remove, Qt::Key_P);
+    EXPECT_EQ(preferences().popupShortcuts.at(PopupAction::togglePin), bareP);
+    EXPECT_EQ(preferences().popupShortcuts.at(PopupAction::deleteItem), bareP);
+    // The default, recorded, is stored as an entry all the same.
+    auto* close = find<KeyRecorderView>(QStringLiteral("close"));
+    click(close);
+    QTest::keyClick(close, Qt::Key_Escape, Qt::ControlModifier);
+    click(close);
+    QTest::keyClick(close, Qt::Key_Escape);
+    EXPECT_EQ(preferences().popupShortcuts.at(PopupAction::close),
+              (KeyCombo{VirtualKey::escape, KeyModifiers::command()}));
+
+    edit([](Preferences& p) { p.historyLimit = 321; });
+    changes = 0;
+    click(find<QPushButton>(QStringLiteral("resetShortcuts")));
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(preferences().summonHotKey, KeyCombo::defaultSummon());
+    EXPECT_TRUE(preferences().popupShortcuts.empty());
+    EXPECT_EQ(preferences().historyLimit, 321);
+    EXPECT_EQ(summon->combo(), KeyCombo::defaultSummon());
+    EXPECT_EQ(pin->combo(), PopupActions::defaultCombo(PopupAction::togglePin));
+}
+
+TEST_F(SettingsWindowTests, PrivacyTabListsAppsByIdentifierAndRemovesASelection) {
+    showTab(3);
+    edit([](Preferences& p) {
+        p.ignoredAppBundleIDs = {QStringLiteral("org.example.alpha"),
+                                 QStringLiteral("org.example.Zebra"),
+                                 QStringLiteral("com.gone.App")};
+    });
+    auto* list = find<QListWidget>(QStringLiteral("ignoredApps"));
+    EXPECT_EQ(list->height(), 120);
+    ASSERT_EQ(list->count(), 3);
+    // By identifier, uppercase first; names from the desktop entries, else the identifier.
+    const QStringList ids{QStringLiteral("com.gone.App"), QStringLiteral("org.example.Zebra"),
+                          QStringLiteral("org.example.alpha")};
+    const QStringList names{QStringLiteral("com.gone.App"), QStringLiteral("Aardvark"),
+                            QStringLiteral("Zulu")};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(list->item(i)->data(Qt::UserRole).toString(), ids[i]);
+        QStringList texts;
+        for (const QLabel* label : list->itemWidget(list->item(i))->findChildren<QLabel*>()) {
+            texts.append(label->text());
+        }
+        EXPECT_EQ(texts, (QStringList{names[i], ids[i]}));
+    }
+
+    auto* remove = find<QPushButton>(QStringLiteral("removeApps"));
+    EXPECT_FALSE(remove->isEnabled());
+    list->item(0)->setSelected(true);
+    list->item(2)->setSelected(true);
+    EXPECT_TRUE(remove->isEnabled());
+    changes = 0;
+    click(remove);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(preferences().ignoredAppBundleIDs,
+              QSet<QString>{QStringLiteral("org.example.Zebra")});
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_FALSE(remove->isEnabled());
+}
+
+TEST_F(SettingsWindowTests, PrivacyTabAddsTypesOnlyThroughTheButton) {
+    QWidget* tab = showTab(3);
+    auto* field = find<QLineEdit>(QStringLiteral("newType"));
+    auto* add = find<QPushButton>(QStringLiteral("addType"));
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("public.example-type"));
+    EXPECT_FALSE(add->isEnabled());
+
+    field->setText(QStringLiteral(" \t "));
+    EXPECT_FALSE(add->isEnabled());
+    field->setText(QStringLiteral("  public.rtf\t"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(preferences().ignoredPasteboardTypes.isEmpty());
+    EXPECT_EQ(field->text(), QStringLiteral("  public.rtf\t"));
+    click(add);
+    EXPECT_EQ(preferences().ignoredPasteboardTypes, QSet<QString>{QStringLiteral("public.rtf")});
+    EXPECT_TRUE(field->text().isEmpty());
+
+    // A duplicate empties the field and changes nothing.
+    changes = 0;
+    field->setText(QStringLiteral("public.rtf"));
+    click(add);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(field->text().isEmpty());
+    // Nothing else is checked or changed: case and syntax are the user's.
+    field->setText(QStringLiteral("Public.HTML"));
+    click(add);
+
+    const QList<QToolButton*> minus = tab->findChildren<QToolButton*>(QStringLiteral("removeType"));
+    ASSERT_EQ(minus.size(), 2);
+    QToolButton* rtf = nullptr;
+    for (QToolButton* button : minus) {
+        if (button->accessibleName() == QStringLiteral("Stop ignoring public.rtf")) {
+            rtf = button;
+        }
+    }
+    ASSERT_TRUE(rtf);
+    click(rtf);
+    EXPECT_EQ(preferences().ignoredPasteboardTypes, QSet<QString>{QStringLiteral("Public.HTML")});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tab->findChildren<QToolButton*>(QStringLiteral("removeType")).size(), 1);
+
+    auto* fuzzy = find<QCheckBox>(QStringLiteral("fuzzySearchEnabled"));
+    EXPECT_TRUE(fuzzy->isChecked());
+    click(fuzzy);
+    EXPECT_FALSE(preferences().fuzzySearchEnabled);
+}
+
+TEST_F(SettingsWindowTests, AddAppTakesTheDesktopFileIDsOfChosenEntries) {
+    showTab(3);
+    withAppDialog([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_TRUE(preferences().ignoredAppBundleIDs.isEmpty());
+
+    const QString zebra = apps() + QStringLiteral("/org.example.Zebra.desktop");
+    const QString alpha = apps() + QStringLiteral("/org.example.alpha.desktop");
+    const QString stray = root.filePath(QStringLiteral("elsewhere/stray.desktop"));
+    const QString notAnEntry = apps() + QStringLiteral("/notes.txt.desktop");
+    changes = 0;
+    withAppDialog([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(),
+                  QStringLiteral("Choose apps Brindlo should never record from."));
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(apps()).canonicalPath());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setText(u'"' + zebra + QStringLiteral("\" \"") + alpha + QStringLiteral("\" \"") +
+                      stray + QStringLiteral("\" \"") + notAnEntry + u'"');
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(
+        preferences().ignoredAppBundleIDs,
+        (QSet<QString>{QStringLiteral("org.example.Zebra"), QStringLiteral("org.example.alpha")}));
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(SettingsWindowTests, AnAppAddedThroughTheDialogIsTheOneThePrivacyFilterRefuses) {
+    showTab(3);
+    withAppDialog([&](QFileDialog* dialog) {
+        dialog->setDirectory(apps() + QStringLiteral("/vendor"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setText(QStringLiteral("capture-peer.desktop"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    ASSERT_EQ(preferences().ignoredAppBundleIDs,
+              QSet<QString>{QStringLiteral("vendor-capture-peer")});
+
+    // The peer's window, named by its window class through the same desktop entry.
+    const test::Peer peer({QStringLiteral("window"), QStringLiteral("Ignored window")});
+    ASSERT_TRUE(peer.isReady());
+    const X11Workspace workspace(
+        qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(), {apps()});
+    std::shared_ptr<RunningApplication> front;
+    test::waitUntil([&] {
+        front = workspace.frontmostApplication();
+        return front && front->bundleIdentifier() == QStringLiteral("vendor-capture-peer");
+    });
+    ASSERT_TRUE(front);
+    ASSERT_EQ(front->bundleIdentifier(), QStringLiteral("vendor-capture-peer"));
+
+    const PrivacyFilter::Decision decision = PrivacyFilter().decide(
+        {QStringLiteral("public.utf8-plain-text")}, front->bundleIdentifier(), preferences());
+    EXPECT_EQ(decision,
+              PrivacyFilter::Decision::denyIgnoredApp(QStringLiteral("vendor-capture-peer")));
+}
+
+} // namespace
+} // namespace brindlo
