@@ -13,3 +13,8 @@ target_include_directories(SettingsWindowTests PRIVATE ${PROJECT_SOURCE_DIR}/Tes
 add_dependencies(SettingsWindowTests CapturePeer)
 target_compile_definitions(SettingsWindowTests PRIVATE
     BRINDLO_CAPTURE_PEER="$<TARGET_FILE:CapturePeer>")
+
+# Not a test: pictures of the four tabs for the README.
+add_executable(SettingsScreenshots SettingsScreenshots.cpp)
+target_link_libraries(SettingsScreenshots PRIVATE BrindloUI Qt6::Test)
+brindlo_warnings(SettingsScreenshots)
