@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
         window.tabs()->setCurrentIndex(tab);
         QTest::qWait(200);
         const QRect frame = window.frameGeometry();
-        const QPixmap shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
-                                                         frame.height());
+        const QPixmap shot =
+            window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
         const QString path =
             folder + QStringLiteral("/settings-%1.png").arg(QLatin1String(names[tab]));
         if (!shot.save(path)) {

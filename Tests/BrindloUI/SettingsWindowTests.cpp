@@ -8,6 +8,7 @@
 #include "BrindloPlatform/MemoryUserDefaults.hpp"
 #include "BrindloPlatformX11/X11Workspace.hpp"
 #include "BrindloUI/Settings/KeyRecorderView.hpp"
+#include "BrindloUI/Settings/SettingsPresenter.hpp"
 #include "BrindloUI/Settings/SettingsWindow.hpp"
 
 #include <QApplication>
@@ -161,6 +162,25 @@ TEST_F(SettingsWindowTests, IsOneFixedWindowThatKeepsItsTabAndStateWhenClosed) {
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("newType"))->text(), QStringLiteral("half.typed"));
 }
 
+TEST_F(SettingsWindowTests, ThePresenterBuildsOneWindowAndBringsItBack) {
+    SettingsPresenter presenter(store, std::make_unique<MemoryLoginItemService>(), {apps()});
+    EXPECT_FALSE(presenter.window());
+    presenter.show();
+    SettingsWindow* first = presenter.window();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(first));
+    first->tabs()->setCurrentIndex(2);
+    presenter.show();
+    EXPECT_EQ(presenter.window(), first);
+
+    first->close();
+    EXPECT_FALSE(first->isVisible());
+    presenter.show();
+    EXPECT_EQ(presenter.window(), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->tabs()->currentIndex(), 2);
+}
+
 TEST_F(SettingsWindowTests, GeneralTabStepsPicksAndSwitches) {
     auto* limit = find<QSpinBox>(QStringLiteral("historyLimit"));
     EXPECT_EQ(limit->text(), QStringLiteral("200 items"));
@@ -170,12 +190,16 @@ TEST_F(SettingsWindowTests, GeneralTabStepsPicksAndSwitches) {
     QTest::keyClick(limit, Qt::Key_Down);
     QTest::keyClick(limit, Qt::Key_Down);
     EXPECT_EQ(preferences().historyLimit, 190);
-    for (const auto& [start, key, end] :
-         {std::tuple{995, Qt::Key_Up, 999}, std::tuple{999, Qt::Key_Up, 999},
-          std::tuple{5, Qt::Key_Down, 1}}) {
-        edit([start](Preferences& p) { p.historyLimit = start; });
-        QTest::keyClick(limit, key);
-        EXPECT_EQ(preferences().historyLimit, end) << start;
+    struct Bound {
+        int start;
+        Qt::Key key;
+        int end;
+    };
+    for (const Bound bound :
+         {Bound{995, Qt::Key_Up, 999}, Bound{999, Qt::Key_Up, 999}, Bound{5, Qt::Key_Down, 1}}) {
+        edit([&bound](Preferences& p) { p.historyLimit = bound.start; });
+        QTest::keyClick(limit, bound.key);
+        EXPECT_EQ(preferences().historyLimit, bound.end) << bound.start;
     }
 
     auto* paste = find<QComboBox>(QStringLiteral("pasteBehavior"));
