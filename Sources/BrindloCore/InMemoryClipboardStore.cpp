@@ -1,5 +1,7 @@
 #include "BrindloCore/InMemoryClipboardStore.hpp"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace brindlo {
@@ -24,7 +26,9 @@ QCoro::Task<ClipItem> InMemoryClipboardStore::insert(ClipItem item, QList<ClipPa
         existing != itemIDsByHash.cend()) {
         if (ClipItem* stored = find(*existing)) {
             stored->lastUsedAt = item.lastUsedAt;
-            co_return *stored;
+            // A copy: QCoro moves from an lvalue handed to co_return, which would empty the
+            // stored item.
+            co_return ClipItem(*stored);
         }
     }
     storage.append(item);
@@ -87,24 +91,40 @@ QCoro::Task<void> InMemoryClipboardStore::clear(bool includingPinned) {
 }
 
 QCoro::Task<void> InMemoryClipboardStore::trim(std::int64_t limit) {
-    QList<ClipItem> unpinned;
-    for (const ClipItem& item : std::as_const(storage)) {
-        if (!item.isPinned) {
-            unpinned.append(item);
+    // Positions in storage, not ids: an id may repeat, and a pinned twin must stay.
+    QList<qsizetype> unpinned;
+    for (qsizetype i = 0; i < storage.size(); ++i) {
+        if (!storage[i].isPinned) {
+            unpinned.append(i);
         }
     }
     if (limit < 0 || limit >= unpinned.size()) {
         co_return; // a negative limit is outside the contract; keep everything
     }
-    std::stable_sort(unpinned.begin(), unpinned.end(), [](const ClipItem& a, const ClipItem& b) {
-        return a.createdAt > b.createdAt;
+    std::stable_sort(unpinned.begin(), unpinned.end(), [this](qsizetype a, qsizetype b) {
+        return std::as_const(storage)[a].createdAt > std::as_const(storage)[b].createdAt;
     });
-    QSet<QUuid> doomed;
+    QList<bool> doomed(storage.size(), false);
     for (qsizetype i = limit; i < unpinned.size(); ++i) {
-        forget(unpinned[i]);
-        doomed.insert(unpinned[i].id);
+        doomed[unpinned[i]] = true;
     }
-    storage.removeIf([&](const ClipItem& item) { return doomed.contains(item.id); });
+    QList<ClipItem> kept;
+    QSet<QUuid> keptIDs;
+    for (qsizetype i = 0; i < storage.size(); ++i) {
+        if (!doomed[i]) {
+            keptIDs.insert(storage[i].id);
+            kept.append(std::move(storage[i]));
+        }
+    }
+    for (qsizetype i = 0; i < storage.size(); ++i) {
+        if (doomed[i]) {
+            itemIDsByHash.remove(storage[i].contentHash);
+            if (!keptIDs.contains(storage[i].id)) {
+                payloadsByItem.remove(storage[i].id); // a kept twin's payloads stay
+            }
+        }
+    }
+    storage = std::move(kept);
     co_return;
 }
 

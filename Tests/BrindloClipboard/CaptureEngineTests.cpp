@@ -127,21 +127,31 @@ TEST_F(CaptureEngineTest, StartReportsARejectionAtOnceAndACaptureLater) {
     EXPECT_EQ(store->trims, std::vector<std::int64_t>{200});
 }
 
-TEST_F(CaptureEngineTest, TheSameTextTwiceIsCapturedThenDeduplicated) {
+TEST_F(CaptureEngineTest, TheSameTextAgainIsCapturedThenDeduplicated) {
     auto engine = makeEngine();
     engine->start(false);
-    copyText("twice");
+    copyText("thrice");
     EXPECT_EQ(engine->pollNow(), PollOutcome::settled);
     ASSERT_TRUE(waitForEvents(1));
-    copyText("twice");
-    engine->pollNow();
-    ASSERT_TRUE(waitForEvents(2));
+    for (std::size_t copies = 2; copies <= 3; ++copies) {
+        copyText("thrice");
+        engine->pollNow();
+        ASSERT_TRUE(waitForEvents(copies));
+    }
 
     const Event::Captured* first = events[0].as<Event::Captured>();
-    const Event::Deduplicated* second = events[1].as<Event::Deduplicated>();
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ(second->item.id, first->item.id);
-    EXPECT_EQ(storedCount(), 1);
+    ASSERT_TRUE(first);
+    for (std::size_t n = 1; n <= 2; ++n) {
+        const Event::Deduplicated* again = events[n].as<Event::Deduplicated>();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->item.id, first->item.id);
+        EXPECT_EQ(again->item.contentHash, first->item.contentHash);
+        EXPECT_EQ(again->item.title, u"thrice"_qs);
+    }
+    // The stored item keeps everything but its last use.
+    ClipItem expected = first->item;
+    expected.lastUsedAt = Timestamp{1002};
+    EXPECT_EQ(QCoro::waitFor(store->items()), QList<ClipItem>{expected});
 }
 
 TEST_F(CaptureEngineTest, AnEmptyPasteboardIsNotReadyAndNeverReported) {

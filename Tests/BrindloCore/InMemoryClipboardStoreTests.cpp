@@ -45,8 +45,16 @@ TEST_F(InMemoryStoreTest, DuplicateHashOnlyMovesLastUse) {
     EXPECT_EQ(stored.id, a.id);
     EXPECT_EQ(stored.createdAt, a.createdAt);
     EXPECT_EQ(stored.lastUsedAt, Timestamp{9});
-    EXPECT_EQ(items().size(), 1);
+    ClipItem expected = a;
+    expected.lastUsedAt = Timestamp{9};
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(items(), QList<ClipItem>{expected}); // the kept item keeps its content
     EXPECT_EQ(test::await(store.payloads(a.id)), QList<ClipPayload>{payload});
+
+    // A third copy still finds the item by its hash and returns it whole.
+    expected.lastUsedAt = Timestamp{12};
+    EXPECT_EQ(insert(makeItem("h", 6, 12)), expected);
+    EXPECT_EQ(items(), QList<ClipItem>{expected});
 
     test::await(store.deleteItem(a.id));
     EXPECT_EQ(insert(b).id, b.id); // the hash is free again
@@ -94,9 +102,10 @@ TEST_F(InMemoryStoreTest, PinsComeFirstNewestPinFirstAndSurviveTrimAndClear) {
 TEST_F(InMemoryStoreTest, RepinningMovesPinDateAndUnpinningClearsIt) {
     const ClipItem a = insert(makeItem("a", 1, 1));
     test::await(store.setPinned(true, a.id));
-    const auto first = items()[0].pinnedAt;
-    test::await(store.setPinned(true, a.id));
-    EXPECT_GE(items()[0].pinnedAt, first);
+    test::await(store.setPinnedAt(Timestamp{5}, a.id));
+    test::await(store.setPinned(true, a.id)); // pinning again stamps the current time
+    ASSERT_TRUE(items()[0].pinnedAt.has_value());
+    EXPECT_GT(items()[0].pinnedAt->secondsSince1970, 5);
     test::await(store.setPinned(false, a.id));
     EXPECT_FALSE(items()[0].isPinned);
     EXPECT_EQ(items()[0].pinnedAt, std::nullopt);
@@ -126,4 +135,22 @@ TEST_F(InMemoryStoreTest, FilePayloadsAreUnavailable) {
     const ClipPayload inlineOne = inlinePayload(makeItem("a", 1, 1), "bytes");
     EXPECT_EQ(test::await(store.data(inlineOne)), "bytes");
     EXPECT_EQ(test::await(store.fileURL(inlineOne)), std::nullopt);
+}
+
+TEST_F(InMemoryStoreTest, TrimRemovesOnlyTheDoomedEntriesWhenIDsRepeat) {
+    // The interface does not forbid a repeated id; a pinned entry must survive its twin's trim.
+    const ClipItem pinned = insert(makeItem("pinned", 1, 1));
+    test::await(store.setPinned(true, pinned.id));
+    ClipItem twin = makeItem("twin", 2, 2);
+    twin.id = pinned.id;
+    insert(twin);
+    const ClipItem newer = insert(makeItem("newer", 3, 3));
+
+    test::await(store.trim(1));
+    const QList<ClipItem> listed = items();
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0].contentHash, "pinned");
+    EXPECT_TRUE(listed[0].isPinned);
+    EXPECT_EQ(listed[1], newer);
+    EXPECT_EQ(insert(makeItem("twin", 4, 4)).createdAt, Timestamp{4}); // the twin's hash is free
 }
