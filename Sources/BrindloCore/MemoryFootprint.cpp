@@ -37,7 +37,7 @@ std::optional<std::int64_t> parseSmapsRollup(const QByteArray& text) {
 }
 
 QString describe(std::int64_t bytes) {
-    return QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
 } // namespace brindlo::MemoryFootprint

@@ -14,7 +14,8 @@ std::optional<std::int64_t> current();
 /// Parses the text of /proc/<pid>/smaps_rollup into that footprint.
 std::optional<std::int64_t> parseSmapsRollup(const QByteArray& text);
 
-/// A human-readable memory size in 1024-based units.
+/// A human-readable memory size in 1024-based units, in the default locale (the system's unless
+/// the application sets another).
 QString describe(std::int64_t bytes);
 
 } // namespace brindlo::MemoryFootprint

@@ -2,7 +2,11 @@
 #include "BrindloCore/MemoryFootprint.hpp"
 #include "BrindloCore/PrivacyMarkers.hpp"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace brindlo;
 
@@ -23,5 +27,15 @@ TEST(MemoryFootprintTest, MeasuresPrivateDirtyPlusSwap) {
               6 * 1024);
     EXPECT_EQ(MemoryFootprint::parseSmapsRollup(""), std::nullopt);
     EXPECT_EQ(MemoryFootprint::parseSmapsRollup("Private_Dirty: lots kB\n"), std::nullopt);
-    EXPECT_EQ(MemoryFootprint::describe(1536 * 1024), "1.5 MB");
+}
+
+TEST(MemoryFootprintTest, DescribesSizesInTheLocale) {
+    // Pinned, so the result does not depend on the machine's language.
+    const QLocale before;
+    for (const auto& [language, expected] :
+         {std::pair(QLocale::English, "1.5 MB"), std::pair(QLocale::German, "1,5 MB")}) {
+        QLocale::setDefault(QLocale(language));
+        EXPECT_EQ(MemoryFootprint::describe(1536 * 1024), expected);
+    }
+    QLocale::setDefault(before);
 }

@@ -2,15 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace brindlo;
 using namespace brindlo::PopupGeometry;
+
+namespace {
+
+// QRectF's own == is fuzzy; frames must come out exact.
+std::array<qreal, 4> edges(const QRectF& rect) {
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+} // namespace
 
 TEST(PopupGeometryTest, FramesFitInsideTheVisibleFrame) {
     const QRectF visible(0, 25, 1440, 875);
     const QSizeF popup(420, 480);
-    EXPECT_EQ(frame(popup, Anchor::center(), visible), QRectF(510, 222.5, 420, 480));
-    EXPECT_EQ(frame(popup, Anchor::topLeft({1400, 500}), visible), QRectF(1012, 33, 420, 480));
-    EXPECT_EQ(frame(popup, Anchor::center(), QRectF(0, 0, 300, 300)).size(), QSizeF(284, 284));
+    EXPECT_EQ(edges(frame(popup, Anchor::center(), visible)), edges({510, 222.5, 420, 480}));
+    EXPECT_EQ(edges(frame(popup, Anchor::topLeft({1400, 500}), visible)),
+              edges({1012, 33, 420, 480}));
+    EXPECT_EQ(edges(frame(popup, Anchor::center(), QRectF(0, 0, 300, 300))),
+              edges({8, 8, 284, 284}));
     const QRectF narrow = frame(popup, Anchor::topLeft({50, 500}), QRectF(100, 0, 10, 900));
     EXPECT_EQ(narrow.width(), 0);
     EXPECT_EQ(narrow.x(), 108);
