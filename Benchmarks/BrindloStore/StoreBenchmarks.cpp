@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <random>
 
@@ -172,6 +173,58 @@ void BM_InsertImage5MiB(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InsertImage5MiB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(repetitions);
+
+// One folder holding `imageCount` image items, made once and shared by the repetitions (each
+// leaves it as it found it). Each item has its PNG in a blob file of the smallest size that goes
+// to a file, and a JPEG rendition of 12 to 20 KiB kept in its payload row (sizes vary, as real
+// ones do, and with them how much of each row SQLite keeps on the table's own pages).
+const QString& imageStore(int imageCount) {
+    static std::map<int, std::unique_ptr<Folder>> folders;
+    std::unique_ptr<Folder>& folder = folders[imageCount];
+    if (!folder) {
+        folder = std::make_unique<Folder>();
+        SQLiteClipboardStore store(folder->directory, ClipPayload::inlineByteLimit);
+        const QByteArray png = noise(ClipPayload::inlineByteLimit);
+        const QByteArray jpegs = noise(20 * 1024);
+        for (int n = 0; n < imageCount; ++n) {
+            const QByteArray jpeg = jpegs.first(12 * 1024 + (n * 977) % (8 * 1024));
+            ClipItem item = textItem(n, 1000 + n);
+            item.kind = ClipKind::image;
+            const QList<ClipPayload> payloads{
+                {QUuid::createUuid(), item.id, "public.png", PayloadStorage::inlineBytes(png)},
+                {QUuid::createUuid(), item.id, "public.jpeg", PayloadStorage::inlineBytes(jpeg)}};
+            await(store.insert(item, payloads));
+        }
+    }
+    return folder->directory;
+}
+
+// The same copy of a 5 MiB image into an empty store and into one with 999 image items: the
+// insertion must not grow with the number of stored blobs.
+void BM_InsertImage5MiBBeside(benchmark::State& state) {
+    SQLiteClipboardStore store(imageStore(int(state.range(0))), ClipPayload::inlineByteLimit);
+    ClipboardStoring& history = store;
+    const QByteArray image = noise(5 * 1024 * 1024);
+    int n = 3000000;
+    for (auto _ : state) {
+        ClipItem item = textItem(n, n);
+        ++n;
+        item.kind = ClipKind::image;
+        const QList<ClipPayload> payloads{
+            {QUuid::createUuid(), item.id, "public.png", PayloadStorage::inlineBytes(image)}};
+        await(history.insert(item, payloads));
+        state.PauseTiming();
+        await(history.deleteItem(item.id));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_InsertImage5MiBBeside)
+    ->ArgName("images")
+    ->Arg(0)
+    ->Arg(999)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(repetitions);

@@ -6,15 +6,17 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace brindlo {
 
@@ -59,6 +61,51 @@ void createFolder(const QString& path) {
     }
 }
 
+// The names in a folder, without "." and ".."; nothing (with errno set) when listing fails.
+std::optional<QList<QByteArray>> entryNames(DIR* directory) {
+    QList<QByteArray> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(directory);
+        if (entry == nullptr) {
+            if (errno != 0) {
+                return std::nullopt;
+            }
+            return names;
+        }
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..") {
+            names.append(name);
+        }
+    }
+}
+
+// Removes an entry of the folder open as `parent`, a folder with everything in it, relative to
+// open descriptors so that no link is followed on the way. Failures are ignored.
+void removeEntry(int parent, const QByteArray& name, int depth = 0) {
+    constexpr int deepest = 64;
+    if (::unlinkat(parent, name.constData(), 0) == 0 || (errno != EISDIR && errno != EPERM) ||
+        depth >= deepest) {
+        return;
+    }
+    const int descriptor =
+        ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        return;
+    }
+    const Directory folder(::fdopendir(descriptor));
+    if (!folder) {
+        ::close(descriptor);
+        return;
+    }
+    if (const auto names = entryNames(folder.get())) {
+        for (const QByteArray& inner : *names) {
+            removeEntry(::dirfd(folder.get()), inner, depth + 1);
+        }
+    }
+    ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
+}
+
 } // namespace
 
 BlobStore::BlobStore(QString root) : rootPath(std::move(root)) {}
@@ -74,13 +121,54 @@ void BlobStore::prepare() const {
 }
 
 QString BlobStore::write(const QByteArray& bytes, const QUuid& payloadID) const {
-    const QString relative = relativePath(payloadID);
-    const QString path = *absolutePath(relative);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw FileSystemError("write the file", path, file.errorString());
+    const QString staged = stage(bytes, payloadID);
+    try {
+        return publish(staged, payloadID);
+    } catch (...) {
+        QFile::remove(rootPath + '/' + staged);
+        throw;
     }
-    setMode(path, ownerOnlyFile);
+}
+
+QString BlobStore::stage(const QByteArray& bytes, const QUuid& payloadID) const {
+    // Beside the payload's file, so that moving it there is a rename within one folder.
+    QTemporaryFile file(rootPath + '/' + relativePath(payloadID) + ".XXXXXX");
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        throw FileSystemError("write the file", file.fileTemplate(), file.errorString());
+    }
+    const QString path = file.fileName();
+    const auto fail = [&](const QString& reason) {
+        file.close();
+        QFile::remove(path);
+        return FileSystemError("write the file", path, reason);
+    };
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        throw fail(file.errorString());
+    }
+    if (::fdatasync(file.handle()) != 0) { // the bytes are on disk before a row names them
+        throw fail(QString::fromStdString(std::generic_category().message(errno)));
+    }
+    file.close();
+    try {
+        setMode(path, ownerOnlyFile);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+    return QString::fromLatin1(folderName) + '/' + QFileInfo(path).fileName();
+}
+
+QString BlobStore::publish(const QString& stagedPath, const QUuid& payloadID) const {
+    const QString relative = relativePath(payloadID);
+    const auto from = absolutePath(stagedPath);
+    const QString to = *absolutePath(relative);
+    if (!from) {
+        throw FileSystemError::fromErrno("move the file", stagedPath, EINVAL);
+    }
+    if (::rename(QFile::encodeName(*from).constData(), QFile::encodeName(to).constData()) != 0) {
+        throw FileSystemError::fromErrno("move the file", *from, errno);
+    }
     return relative;
 }
 
@@ -103,46 +191,46 @@ QByteArray BlobStore::read(const QString& relativePath) const {
 std::int64_t BlobStore::removeOrphans(const QSet<QString>& referenced) const {
     const QString folder = rootPath + '/' + folderName;
     const QByteArray encodedFolder = QFile::encodeName(folder);
-    if (!exists(encodedFolder)) {
+    struct stat status {};
+    if (::lstat(encodedFolder.constData(), &status) != 0) {
         return 0;
     }
-    const Directory directory(::opendir(encodedFolder.constData()));
-    if (!directory) {
+    // A link in place of the folder is not followed: what it points at is not ours to sweep.
+    const int descriptor =
+        ::open(encodedFolder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
         throw FileSystemError::fromErrno("list the folder", folder, errno);
     }
-    QList<QByteArray> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(directory.get());
-        if (entry == nullptr) {
-            if (errno != 0) {
-                throw FileSystemError::fromErrno("list the folder", folder, errno);
-            }
-            break;
-        }
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..") {
-            names.append(name);
-        }
+    const Directory directory(::fdopendir(descriptor));
+    if (!directory) {
+        const int error = errno;
+        ::close(descriptor);
+        throw FileSystemError::fromErrno("list the folder", folder, error);
+    }
+    const std::optional<QList<QByteArray>> names = entryNames(directory.get());
+    if (!names) {
+        throw FileSystemError::fromErrno("list the folder", folder, errno);
     }
 
     std::int64_t count = 0;
-    for (const QByteArray& name : std::as_const(names)) {
+    for (const QByteArray& name : *names) {
         if (referenced.contains(QString::fromLatin1(folderName) + '/' + QFile::decodeName(name))) {
             continue;
         }
-        std::error_code ignored; // an entry that cannot go is still counted
-        std::filesystem::remove_all(
-            std::filesystem::path((encodedFolder + '/' + name).toStdString()), ignored);
+        removeEntry(::dirfd(directory.get()), name); // an entry that cannot go is still counted
         ++count;
     }
     return count;
 }
 
 std::optional<QString> BlobStore::absolutePath(const QString& relativePath) const {
-    const bool escapes = relativePath.isEmpty() || relativePath.startsWith(u'/') ||
-                         relativePath.split(u'/').contains(QStringLiteral(".."));
-    if (escapes) {
+    const QString prefix = QString::fromLatin1(folderName) + '/';
+    if (!relativePath.startsWith(prefix)) {
+        return std::nullopt;
+    }
+    const QStringView name = QStringView(relativePath).mid(prefix.size());
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') ||
+        name.contains(QChar(0))) {
         return std::nullopt;
     }
     return rootPath + '/' + relativePath;

@@ -110,25 +110,43 @@ QCoro::Task<std::int64_t> SQLiteClipboardStore::count() {
         [](SQLite::Database& database) { return RecordQuery<ItemRecord>().fetchCount(database); });
 }
 
+QStringList SQLiteClipboardStore::Materialized::inFlight() const {
+    QStringList paths;
+    for (const StagedBlob& blob : staged) {
+        paths << blob.stagedPath << blob.finalPath;
+    }
+    return paths;
+}
+
 SQLiteClipboardStore::Materialized
 SQLiteClipboardStore::materialize(const QList<ClipPayload>& payloads) {
     Materialized materialized;
-    for (const ClipPayload& payload : payloads) {
-        PayloadRecord row{Uuid::canonicalText(payload.id), Uuid::canonicalText(payload.itemID),
-                          payload.uti, std::nullopt, std::nullopt};
-        if (const QString* relativePath = payload.storage.filePath()) {
-            row.blobPath = *relativePath;
-        } else if (const QByteArray* bytes = payload.storage.inlineData();
-                   std::int64_t(bytes->size()) < inlineByteLimit) {
-            row.bytes = *bytes;
-        } else {
-            // A failure leaves the files written so far to the sweep.
-            row.blobPath = blobs.write(*bytes, payload.id);
-            materialized.written.append(*row.blobPath);
+    try {
+        for (const ClipPayload& payload : payloads) {
+            PayloadRecord row{Uuid::canonicalText(payload.id), Uuid::canonicalText(payload.itemID),
+                              payload.uti, std::nullopt, std::nullopt};
+            if (const QString* relativePath = payload.storage.filePath()) {
+                row.blobPath = *relativePath;
+            } else if (const QByteArray* bytes = payload.storage.inlineData();
+                       std::int64_t(bytes->size()) < inlineByteLimit) {
+                row.bytes = *bytes;
+            } else {
+                const QString staged = blobs.stage(*bytes, payload.id);
+                materialized.staged.append(
+                    {payload.id, staged, BlobStore::relativePath(payload.id)});
+                row.blobPath = materialized.staged.last().finalPath;
+            }
+            materialized.rows.append(std::move(row));
         }
-        materialized.rows.append(std::move(row));
+    } catch (...) {
+        QStringList written;
+        for (const StagedBlob& blob : std::as_const(materialized.staged)) {
+            written.append(blob.stagedPath);
+        }
+        deleteFiles(written);
+        throw;
     }
-    for (const QString& path : std::as_const(materialized.written)) {
+    for (const QString& path : materialized.inFlight()) {
         ++blobsInFlight[path];
         if (sweepsRunning > 0) {
             writtenDuringSweep.insert(path);
@@ -137,20 +155,19 @@ SQLiteClipboardStore::materialize(const QList<ClipPayload>& payloads) {
     return materialized;
 }
 
-void SQLiteClipboardStore::finishInsertion(const QStringList& written,
-                                           const QSet<QString>& obsolete) {
-    for (const QString& path : written) {
+void SQLiteClipboardStore::finishInsertion(const Materialized& materialized, bool published) {
+    for (const QString& path : materialized.inFlight()) {
         if (--blobsInFlight[path] <= 0) {
             blobsInFlight.remove(path);
         }
     }
-    QStringList doomed;
-    for (const QString& path : written) {
-        if (obsolete.contains(path) && !doomed.contains(path)) {
-            doomed.append(path);
+    if (!published) {
+        QStringList staged;
+        for (const StagedBlob& blob : materialized.staged) {
+            staged.append(blob.stagedPath);
         }
+        deleteFiles(staged);
     }
-    deleteFiles(doomed);
 }
 
 QCoro::Task<ClipItem> SQLiteClipboardStore::insert(ClipItem item, QList<ClipPayload> payloads) {
@@ -161,33 +178,35 @@ QCoro::Task<ClipItem> SQLiteClipboardStore::insert(ClipItem item, QList<ClipPayl
         ClipItem item;
         bool wasDuplicate = false;
     };
-    // Filled inside the transaction; kept when it fails, to spare files that stored rows use.
-    auto referencedBefore = std::make_shared<QSet<QString>>();
-    auto storing = [item, materialized, referencedBefore](SQLite::Database& database) {
-        if (!materialized.written.isEmpty()) {
-            // A payload id that is stored already names the same file; it must survive.
-            QList<SqlValue> paths(materialized.written.cbegin(), materialized.written.cend());
-            for (const QString& path :
-                 blobPaths(database,
-                           "SELECT blobPath FROM payload WHERE blobPath IN (" +
-                               Sql::placeholders(std::size_t(paths.size())) + ")",
-                           paths)) {
-                referencedBefore->insert(path);
-            }
-        }
+    auto storing = [item, materialized, blobs = blobs](SQLite::Database& database) {
         const std::optional<ItemRecord> stored =
             RecordQuery<ItemRecord>().filter("contentHash", item.contentHash).fetchOne(database);
-        if (!stored) {
-            Sql::insert(database, ItemRecord(item));
-            for (const PayloadRecord& row : materialized.rows) {
-                Sql::insert(database, row);
-            }
-            return Outcome{item, false};
+        if (stored) {
+            ItemRecord updated = *stored;
+            updated.lastUsedAt = item.lastUsedAt.secondsSince1970;
+            Sql::update(database, updated);
+            return Outcome{updated.domainItem().value_or(item), true};
         }
-        ItemRecord updated = *stored;
-        updated.lastUsedAt = item.lastUsedAt.secondsSince1970;
-        Sql::update(database, updated);
-        return Outcome{updated.domainItem().value_or(item), true};
+        Sql::insert(database, ItemRecord(item));
+        for (const PayloadRecord& row : materialized.rows) {
+            Sql::insert(database, row);
+        }
+        // Last, once the rows are in: a payload id that is stored already has failed on the
+        // primary key by now, so no stored file gets replaced. The write lock is held, so no other
+        // insertion moves a file there meanwhile.
+        QStringList published;
+        try {
+            for (const StagedBlob& blob : materialized.staged) {
+                blobs.publish(blob.stagedPath, blob.payloadID);
+                published.append(blob.finalPath);
+            }
+        } catch (...) {
+            for (const QString& path : std::as_const(published)) {
+                QFile::remove(*blobs.absolutePath(path));
+            }
+            throw;
+        }
+        return Outcome{item, false};
     };
     std::optional<Outcome> outcome;
     std::exception_ptr failure;
@@ -197,17 +216,11 @@ QCoro::Task<ClipItem> SQLiteClipboardStore::insert(ClipItem item, QList<ClipPayl
         failure = std::current_exception();
     }
 
-    if (!materialized.written.isEmpty()) {
-        QSet<QString> obsolete;
-        if (failure || outcome->wasDuplicate) {
-            for (const QString& path : materialized.written) {
-                if (!referencedBefore->contains(path)) {
-                    obsolete.insert(path);
-                }
-            }
-        }
-        auto finishing = [this, written = materialized.written, obsolete] {
-            finishInsertion(written, obsolete);
+    if (!materialized.staged.isEmpty()) {
+        // After a failed commit the moved files stay, referenced by no row, for the sweep.
+        const bool published = outcome && !outcome->wasDuplicate;
+        auto finishing = [this, materialized, published] {
+            finishInsertion(materialized, published);
         };
         co_await executor.run(std::move(finishing));
     }

@@ -49,14 +49,23 @@ public:
     QCoro::Task<std::int64_t> collectGarbage();
 
 private:
+    // A payload's bytes written under a name of their own, moved to the payload's path only by
+    // the transaction that stores its row, so a stored file is never replaced by an insertion
+    // that does not commit.
+    struct StagedBlob {
+        QUuid payloadID;
+        QString stagedPath;
+        QString finalPath;
+    };
     struct Materialized {
         QList<PayloadRecord> rows;
-        QStringList written; // relative paths of the blob files this insertion wrote
+        QList<StagedBlob> staged;
+        QStringList inFlight() const; // every path of the staged files, staged and final
     };
 
     // Executor steps: the members below them are touched only there.
     Materialized materialize(const QList<ClipPayload>& payloads);
-    void finishInsertion(const QStringList& written, const QSet<QString>& obsolete);
+    void finishInsertion(const Materialized& materialized, bool published);
     void deleteFiles(const QStringList& relativePaths) const;
     QCoro::Task<void> deleteFilesOnExecutor(QStringList relativePaths);
 

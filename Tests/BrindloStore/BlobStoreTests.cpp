@@ -66,6 +66,15 @@ TEST_F(BlobStoreTest, WritesAtomicallyOwnerOnlyAndReadsBack) {
     EXPECT_EQ(blobFiles(root).size(), 1); // no temporary file left over
     EXPECT_EQ(modeOf(root + "/" + expectedPath), 0600);
 
+    // Staged bytes leave the payload's file alone until they are published over it.
+    const QString staged = blobs.stage("third", id);
+    EXPECT_NE(staged, expectedPath);
+    EXPECT_EQ(modeOf(root + "/" + staged), 0600);
+    EXPECT_EQ(blobs.read(expectedPath), "second");
+    EXPECT_EQ(blobs.publish(staged, id), expectedPath);
+    EXPECT_EQ(blobs.read(expectedPath), "third");
+    EXPECT_EQ(blobFiles(root).size(), 1);
+
     const QString empty = blobs.write({}, QUuid::createUuid());
     EXPECT_EQ(modeOf(root + "/" + empty), 0600);
     EXPECT_EQ(blobs.read(empty), QByteArray());
@@ -108,6 +117,40 @@ TEST_F(BlobStoreTest, RemoveOrphansRemovesEveryUnreferencedEntry) {
     EXPECT_EQ(blobs.removeOrphans({kept, caseTwin.toLower(), "blobs/elsewhere.blob"}), 5);
     EXPECT_EQ(blobFiles(root), QStringList{kept.mid(6)});
     Q_UNUSED(orphan);
+}
+
+TEST_F(BlobStoreTest, RemoveOrphansNeverFollowsALink) {
+    const QString outside = folder.filePath("outside");
+    ASSERT_TRUE(QDir().mkpath(outside + "/folder"));
+    writeFile(outside + "/file", "keep");
+    writeFile(outside + "/folder/file", "keep");
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(QFile::link(outside, root + "/blobs"));
+    const BlobStore blobs(root);
+    EXPECT_THROW(blobs.removeOrphans({}), FileSystemError); // a linked folder is not listed
+    EXPECT_TRUE(QFile::exists(outside + "/file"));
+
+    ASSERT_TRUE(QFile::remove(root + "/blobs"));
+    blobs.prepare();
+    ASSERT_TRUE(QFile::link(outside + "/file", root + "/blobs/to-file"));
+    ASSERT_TRUE(QFile::link(outside + "/folder", root + "/blobs/to-folder"));
+    EXPECT_EQ(blobs.removeOrphans({}), 2); // the links go, not what they point at
+    EXPECT_TRUE(blobFiles(root).isEmpty());
+    EXPECT_TRUE(QFile::exists(outside + "/file"));
+    EXPECT_TRUE(QFile::exists(outside + "/folder/file"));
+}
+
+TEST_F(BlobStoreTest, OnlyBlobFolderFilesHaveAPath) {
+    const BlobStore blobs(root);
+    EXPECT_EQ(blobs.absolutePath("blobs/ABC.blob"), root + "/blobs/ABC.blob");
+    EXPECT_EQ(blobs.absolutePath("blobs/.hidden"), root + "/blobs/.hidden");
+    for (const QString& path :
+         {QString(), QString("brindlo.sqlite"), QString("/etc/passwd"), QString("blobs"),
+          QString("blobs/"), QString("blobs/."), QString("blobs/.."), QString("blobs/a/b"),
+          QString("blobs//a"), QString("./blobs/a"), QString("Blobs/a"),
+          QString("blobs/a") + QChar(0) + "b"}) {
+        EXPECT_EQ(blobs.absolutePath(path), std::nullopt) << path.toStdString();
+    }
 }
 
 TEST_F(BlobStoreTest, RemoveOrphansFailsWhenTheFolderCannotBeListed) {

@@ -149,6 +149,26 @@ TEST_F(StoreTest, ReinsertingTheSamePayloadsKeepsTheStoredFile) {
     EXPECT_EQ(test::await(store->collectGarbage()), 0);
 }
 
+TEST_F(StoreTest, AnInsertionThatDoesNotCommitNeverReplacesAStoredBlob) {
+    const ClipItem stored = makeItem("stored");
+    insert(stored, {inlinePayload(stored, QByteArray(limit, 's'))});
+    const ClipPayload payload = payloads(stored.id).first();
+
+    // The same payload id with other bytes: once under a new item (the primary key refuses it),
+    // once under a copy of the stored content (a duplicate, whose payloads are dropped).
+    const ClipItem newItem = makeItem("new");
+    ClipPayload reused = inlinePayload(newItem, QByteArray(limit, 'n'));
+    reused.id = payload.id;
+    EXPECT_THROW(insert(newItem, {reused}), DatabaseError);
+    const ClipItem copy = makeItem("stored", 2, 2);
+    reused.itemID = copy.id;
+    EXPECT_EQ(insert(copy, {reused}).id, stored.id);
+
+    EXPECT_EQ(data(payload), QByteArray(limit, 's'));
+    EXPECT_EQ(blobFiles(directory), QStringList{Uuid::canonicalText(payload.id) + ".blob"});
+    EXPECT_EQ(test::await(store->collectGarbage()), 0);
+}
+
 TEST_F(StoreTest, FailedInsertionLeavesDatabaseAndFolderAsTheyWere) {
     const ClipItem stored = makeItem("one");
     insert(stored, {inlinePayload(stored, QByteArray(limit, 's'))});
@@ -312,6 +332,42 @@ TEST_F(StoreTest, BlobPathsThatLeaveTheDataFolderAreNeverFollowed) {
         test::await(store->deleteItem(item.id));
         EXPECT_TRUE(outside.exists()) << path.toStdString();
     }
+}
+
+TEST_F(StoreTest, OnlyPathsTheStoreWritesAreReadHandedOutOrDeleted) {
+    writeFile(directory + "/blobs/kept.blob", "kept");
+    ASSERT_TRUE(QDir().mkpath(directory + "/blobs/sub"));
+    writeFile(directory + "/blobs/sub/nested.blob", "nested");
+    writeFile(directory + "/elsewhere.blob", "elsewhere");
+    const QStringList refused{"brindlo.sqlite",
+                              "brindlo.sqlite-wal",
+                              "blobs",
+                              "blobs/",
+                              "blobs/.",
+                              "blobs/..",
+                              "./blobs/kept.blob",
+                              "blobs//kept.blob",
+                              "blobs/./kept.blob",
+                              "blobs/sub/nested.blob",
+                              "elsewhere.blob"};
+    for (const QString& path : refused) {
+        const ClipItem item = makeItem("path " + path);
+        const ClipPayload payload = filePayload(item, path);
+        insert(item, {payload});
+        EXPECT_THROW(data(payload), StoreError) << path.toStdString();
+        EXPECT_EQ(test::await(store->fileURL(payload)), std::nullopt) << path.toStdString();
+        test::await(store->deleteItem(item.id));
+    }
+    EXPECT_TRUE(QFile::exists(directory + "/brindlo.sqlite"));
+    EXPECT_TRUE(QFile::exists(directory + "/blobs/kept.blob"));
+    EXPECT_TRUE(QFile::exists(directory + "/blobs/sub/nested.blob"));
+    EXPECT_TRUE(QFile::exists(directory + "/elsewhere.blob"));
+
+    // The history is still there after the next start.
+    const ClipItem later = makeItem("later");
+    insert(later);
+    open(limit);
+    EXPECT_EQ(items(), QList<ClipItem>{later});
 }
 
 TEST_F(StoreTest, SweepCountsOrphansAndSparesReferencedFiles) {
