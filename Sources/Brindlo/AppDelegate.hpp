@@ -25,6 +25,7 @@ public:
     void applicationDidFinishLaunching();
 
     AppCoordinator& coordinator() { return *appCoordinator; }
+    const QSystemTrayIcon& trayIcon() const { return tray; }
 
 private:
     void updateIcon();
