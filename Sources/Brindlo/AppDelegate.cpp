@@ -10,7 +10,9 @@
 #include "BrindloPlatformX11/X11Pasteboard.hpp"
 #include "BrindloPlatformX11/X11SyntheticInput.hpp"
 #include "BrindloPlatformX11/X11Workspace.hpp"
+#include "BrindloPlatformX11/XdgAutostartLoginItemService.hpp"
 #include "BrindloUI/PopupControllerSeat.hpp"
+#include "BrindloUI/Settings/SettingsPresenter.hpp"
 #include "BrindloUI/SymbolImage.hpp"
 
 #include <QMessageBox>
@@ -38,6 +40,10 @@ AppCoordinator::Services systemServices(UserDefaults& defaults) {
         return std::make_shared<PopupControllerSeat>(std::make_unique<PopupController>(
             std::move(store), preferences, *paster, pasteboard, workspace,
             std::make_shared<PSIMemoryPressureSource>()));
+    };
+    services.makeSettings = [](PreferencesStore& store) {
+        return std::make_unique<SettingsPresenter>(
+            store, std::make_unique<XdgAutostartLoginItemService>());
     };
     return services;
 }

@@ -207,3 +207,46 @@ TEST_F(AppEndToEndTest, TheSummonShortcutShowsThePopupAndReturnPastesTheMatch) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer.texts().contains("beta two"); }, 5000))
         << peer.lines().join('|').toStdString();
 }
+
+TEST_F(AppEndToEndTest, ChangesInTheSettingsWindowReachTheRunningParts) {
+    presetSettings([](Preferences&) {});
+    session.launch();
+    ASSERT_TRUE(session.waitForTrayIcon());
+    for (const char* text : {"one", "two", "three"}) {
+        copyText(QString::fromUtf8(text));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return session.titles().contains(QString::fromUtf8(text)); }, 5000));
+    }
+
+    // Settings… is the second entry that can be picked.
+    ASSERT_TRUE(session.openTrayMenu());
+    run("xdotool", {"key", "Down", "Down", "Return"});
+    ASSERT_TRUE(waitForWindow("Brindlo Settings"));
+    const QString settings = *findWindow("Brindlo Settings");
+    QTest::qWait(300);
+
+    // History size: a new value trims at once.
+    clickIn(settings, {385, 62});
+    run("xdotool", {"key", "ctrl+a"});
+    run("xdotool", {"type", "2"});
+    run("xdotool", {"key", "Return"});
+    EXPECT_TRUE(waitForCount(2)) << session.itemCount();
+    EXPECT_EQ(session.titles(), QStringList({"two", "three"}));
+
+    // Summon shortcut: record Ctrl+Alt+V in the Shortcuts tab.
+    clickIn(settings, {255, 14});
+    QTest::qWait(200);
+    clickIn(settings, {384, 77});
+    QTest::qWait(100);
+    run("xdotool", {"key", "ctrl+alt+v"});
+    QTest::qWait(600);
+    if (const QByteArray shots = qgetenv("BRINDLO_SCREENSHOTS"); !shots.isEmpty()) {
+        run("import", {"-window", "root", QString::fromLocal8Bit(shots) + "/settings-changed.png"});
+    }
+
+    run("xdotool", {"key", "ctrl+shift+c"});
+    QTest::qWait(500);
+    EXPECT_FALSE(isPopupVisible()) << "the old shortcut still works";
+    run("xdotool", {"key", "ctrl+alt+v"});
+    EXPECT_TRUE(QTest::qWaitFor([] { return isPopupVisible(); }, 3000)) << "the new one does not";
+}

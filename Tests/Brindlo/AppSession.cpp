@@ -3,6 +3,7 @@
 #include "BrindloStore/DatabaseSchema.hpp"
 
 #include <QDir>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -177,6 +178,39 @@ std::optional<QString> findWindow(const QString& title) {
 
 bool waitForWindow(const QString& title, int timeoutMs) {
     return QTest::qWaitFor([&] { return findWindow(title).has_value(); }, timeoutMs);
+}
+
+std::optional<QRect> windowGeometry(const QString& id) {
+    const QString shell = QString::fromUtf8(run("xdotool", {"getwindowgeometry", "--shell", id}));
+    QHash<QString, int> values;
+    for (const QString& line : shell.split('\n', Qt::SkipEmptyParts)) {
+        const auto parts = line.split('=');
+        if (parts.size() == 2) {
+            values.insert(parts[0], parts[1].toInt());
+        }
+    }
+    if (!values.contains("WIDTH")) {
+        return std::nullopt;
+    }
+    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"),
+                 values.value("HEIGHT"));
+}
+
+bool isPopupVisible() {
+    const QString ids =
+        QString::fromUtf8(run("xdotool", {"search", "--onlyvisible", "--name", "^Brindlo$"}));
+    for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+        // The tray icon shares the name; the popup is the big one.
+        if (const auto frame = windowGeometry(id); frame && frame->width() > 200) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void clickIn(const QString& id, QPoint point) {
+    run("xdotool", {"mousemove", "--window", id, QString::number(point.x()),
+                    QString::number(point.y()), "click", "1"});
 }
 
 void copyText(const QString& text) {

@@ -66,6 +66,12 @@ private:
 /// The id of a top-level window with this title, or nothing.
 std::optional<QString> findWindow(const QString& title);
 bool waitForWindow(const QString& title, int timeoutMs = 5000);
+/// Whether Brindlo's popup is on screen.
+bool isPopupVisible();
+/// The client area of a visible window, on the screen.
+std::optional<QRect> windowGeometry(const QString& id);
+/// Clicks at a point of a window's client area.
+void clickIn(const QString& id, QPoint point);
 /// Puts text on the clipboard through xclip, which keeps serving it in the background.
 void copyText(const QString& text);
 
