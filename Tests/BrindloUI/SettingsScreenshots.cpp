@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -28,7 +30,15 @@ int main(int argc, char** argv) {
     sample.popupShortcuts[PopupAction::togglePin] = KeyCombo{35, {}};
     store.setPreferences(sample);
     MemoryLoginItemService loginItems;
-    const DesktopEntryIndex applications;
+    // One installed application, so a row shows a name beside its identifier.
+    QTemporaryDir installed;
+    QFile entry(installed.filePath(QStringLiteral("org.keepassxc.KeePassXC.desktop")));
+    if (!entry.open(QIODevice::WriteOnly) ||
+        entry.write("[Desktop Entry]\nType=Application\nName=KeePassXC\nExec=true\n") < 0) {
+        return 1;
+    }
+    entry.close();
+    const DesktopEntryIndex applications = DesktopEntryIndex::build({installed.path()});
 
     SettingsWindow window(store, loginItems, applications, {});
     window.move(40, 40);
