@@ -1,6 +1,7 @@
 #include "BrindloPlatformX11/InotifyScreenshotQuery.hpp"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -144,7 +145,8 @@ void InotifyScreenshotQuery::readEvents() {
 }
 
 void InotifyScreenshotQuery::add(const QString& path) {
-    if (!isImageFile(path)) {
+    // Only regular files: opening a FIFO or a device named like an image would block.
+    if (!QFileInfo(path).isFile() || !isImageFile(path)) {
         return;
     }
     Result entry{path, creationDate(path)};

@@ -1,10 +1,15 @@
 #include "BrindloPlatformX11/LocalFileManager.hpp"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace brindlo {
 
 std::optional<QByteArray> LocalFileManager::contents(const QString& path) const {
+    // A FIFO or a device would block the read, or never end it.
+    if (!QFileInfo(path).isFile()) {
+        return std::nullopt;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;

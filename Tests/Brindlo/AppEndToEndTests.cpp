@@ -250,3 +250,27 @@ TEST_F(AppEndToEndTest, ChangesInTheSettingsWindowReachTheRunningParts) {
     run("xdotool", {"key", "ctrl+alt+v"});
     EXPECT_TRUE(QTest::qWaitFor([] { return isPopupVisible(); }, 3000)) << "the new one does not";
 }
+
+TEST(AppWithoutTrayTest, RecordsAndSaysSoOnceThenDocksWhenATrayAppears) {
+    AppSession session;
+    {
+        SettingsUserDefaults defaults(session.configFile());
+        defaults.setBoolean(true, QStringLiteral("dev.brindlo.hasCompletedFirstRun"));
+    }
+    QProcess& brindlo = session.launch(true);
+    QByteArray errors;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            errors += brindlo.readAllStandardError();
+            return errors.contains("no system tray");
+        },
+        5000));
+    copyText("recorded without a tray");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return session.titles().contains("recorded without a tray"); }, 5000));
+
+    TrayHost tray;
+    EXPECT_TRUE(session.waitForTrayIcon());
+    errors += brindlo.readAllStandardError();
+    EXPECT_EQ(errors.count("no system tray"), 1);
+}

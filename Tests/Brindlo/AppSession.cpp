@@ -68,14 +68,15 @@ QProcessEnvironment AppSession::environment() const {
     return environment;
 }
 
-QProcess& AppSession::launch() {
+QProcess& AppSession::launch(bool keepErrors) {
     if (brindlo && brindlo->state() != QProcess::NotRunning) {
         brindlo->kill();
         brindlo->waitForFinished(3000);
     }
     brindlo = std::make_unique<QProcess>();
     brindlo->setProcessEnvironment(environment());
-    brindlo->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    brindlo->setProcessChannelMode(keepErrors ? QProcess::ForwardedOutputChannel
+                                              : QProcess::ForwardedChannels);
     brindlo->start(QStringLiteral(BRINDLO_EXECUTABLE), {});
     brindlo->waitForStarted(5000);
     return *brindlo;

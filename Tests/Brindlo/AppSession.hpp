@@ -41,8 +41,9 @@ public:
     QString trashFolder() const { return root.filePath("data/Trash/files"); }
     QProcessEnvironment environment() const;
 
-    /// Starts Brindlo; the process stays owned by the session.
-    QProcess& launch();
+    /// Starts Brindlo; the process stays owned by the session. Its standard error is kept for
+    /// reading when asked, else it goes to the test's.
+    QProcess& launch(bool keepErrors = false);
     QProcess& current() { return *brindlo; }
     /// Runs a second Brindlo to its end.
     std::unique_ptr<QProcess> runSecond(int timeoutMs = 5000);

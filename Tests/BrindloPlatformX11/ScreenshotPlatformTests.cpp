@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace brindlo;
 
 namespace {
@@ -98,6 +100,14 @@ TEST_F(InotifyScreenshotQueryTest, FilesMovedInCountAndOtherFilesDoNot) {
     ASSERT_TRUE(waitForUpdates(1));
     QTest::qWait(100);
     EXPECT_EQ(paths(), QStringList{path("moved.png")});
+
+    // A FIFO named like an image is neither listed nor opened.
+    const QByteArray fifo = QFile::encodeName(elsewhere.filePath("pipe.png"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_TRUE(QFile::rename(elsewhere.filePath("pipe.png"), path("pipe.png")));
+    QTest::qWait(100);
+    EXPECT_EQ(paths(), QStringList{path("moved.png")});
+    EXPECT_EQ(LocalFileManager().contents(path("pipe.png")), std::nullopt);
 
     // Written a second time, it keeps its one entry.
     write(path("moved.png"), image(120));
