@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace brindlo {
 namespace {
 
@@ -32,6 +34,8 @@ protected:
 };
 
 TEST_F(PopupScreensX11Test, OpensOnTheScreenUnderTheMouse) {
+    // Qt may learn of the second monitor only after it started.
+    (void)QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, 5000);
     const auto screens = QGuiApplication::screens();
     ASSERT_EQ(screens.size(), 2) << "the display was not split into two monitors";
     const QRect left =
@@ -66,6 +70,8 @@ TEST_F(PopupScreensX11Test, OpensOnTheScreenUnderTheMouse) {
         controller.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller.panel()->isActiveWindow(); }, 5000))
             << c.name;
+        // The window manager's configure notices may pass through other positions first.
+        (void)QTest::qWaitFor([&] { return controller.panel()->geometry() == c.expected; }, 2000);
         EXPECT_EQ(controller.panel()->geometry(), c.expected) << c.name;
         controller.hide();
     }
@@ -76,10 +82,13 @@ TEST_F(PopupScreensX11Test, OpensOnTheScreenUnderTheMouse) {
 
 int main(int argc, char** argv) {
     // Two monitors of 640 x 800 side by side on the test display's one screen.
-    QProcess::execute(QStringLiteral("xrandr"),
-                      {"--setmonitor", "left", "640/170x800/211+0+0", "screen"});
-    QProcess::execute(QStringLiteral("xrandr"),
-                      {"--setmonitor", "right", "640/170x800/211+640+0", "none"});
+    const int left = QProcess::execute(QStringLiteral("xrandr"),
+                                       {"--setmonitor", "left", "640/170x800/211+0+0", "screen"});
+    const int right = QProcess::execute(QStringLiteral("xrandr"),
+                                        {"--setmonitor", "right", "640/170x800/211+640+0", "none"});
+    if (left != 0 || right != 0) {
+        std::fprintf(stderr, "xrandr could not split the display: %d %d\n", left, right);
+    }
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
