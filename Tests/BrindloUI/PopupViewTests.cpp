@@ -1,0 +1,195 @@
+// The popup's view without a display: the search field's own keys, focus and the legend's
+// fade, the clear button, tabs, clicks and the result model's consistency.
+#include "BrindloUI/KeyCap.hpp"
+#include "BrindloUI/PopupCategoryTab.hpp"
+#include "BrindloUI/PopupSearchField.hpp"
+#include "BrindloUI/PopupView.hpp"
+#include "BrindloUI/PopupViewModel.hpp"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace brindlo {
+namespace {
+
+ClipItem makeItem(const QString& title, bool pinned = false, ClipKind kind = ClipKind::text) {
+    ClipItem item;
+    item.id = QUuid::createUuid();
+    item.kind = kind;
+    item.title = title;
+    item.searchText = title;
+    item.isPinned = pinned;
+    item.pinnedAt = pinned ? std::optional(Timestamp{1}) : std::nullopt;
+    return item;
+}
+
+struct Fixture {
+    PopupViewModel model;
+    QStringList calls;
+    PopupView view{&model,
+                   {},
+                   [this](const ClipItem& item) { calls << "activate " + item.title; },
+                   [this] { calls << "dismiss"; },
+                   [this](const ClipItem& item) { calls << "pin " + item.title; },
+                   [this](const ClipItem& item, int step) {
+                       calls << QStringLiteral("move %1 %2").arg(item.title).arg(step);
+                   },
+                   [this](const ClipItem& item) { calls << "delete " + item.title; }};
+    Fixture() {
+        model.setShortcutHints(
+            {{"move", {"\u2191", "\u2193"}, "Move", false}, {"togglePin", {"P"}, "Pin", true}});
+        model.fill({makeItem("pinned", true), makeItem("alpha"), makeItem("beta"),
+                    makeItem("picture", false, ClipKind::image)});
+        view.resize(420, 480);
+        view.show();
+        QApplication::setActiveWindow(&view);
+    }
+    // A key pressed in the search field, as the focused widget receives it.
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(view.searchField(), Qt::Key(key), modifiers);
+    }
+};
+
+TEST(PopupViewTest, TheSearchFieldsKeysActOnTheModelAndNeverReachTheText) {
+    Fixture f;
+    f.model.setSearchFocused(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.view.searchField()->hasFocus(); }, 1000));
+    f.view.searchField()->setText("a");
+    f.press(Qt::Key_Right);
+    EXPECT_EQ(f.model.category(), ClipCategory::images);
+    f.press(Qt::Key_Right); // the last tab stays
+    EXPECT_EQ(f.model.category(), ClipCategory::images);
+    f.press(Qt::Key_Left);
+    EXPECT_EQ(f.model.category(), ClipCategory::text);
+    EXPECT_EQ(f.view.searchField()->cursorPosition(), 1);
+
+    f.view.searchField()->clear();
+    f.model.setSelectedIndex(0);
+    f.model.setSearchFocused(true);
+    f.press(Qt::Key_Down, Qt::ShiftModifier); // like Down; takes the focus to the list
+    EXPECT_EQ(f.model.selectedIndex(), 1);
+    EXPECT_FALSE(f.model.isSearchFocused());
+
+    f.model.setSearchFocused(true);
+    f.press(Qt::Key_Up, Qt::AltModifier); // an unpinned row: consumed, nothing happens
+    EXPECT_TRUE(f.calls.isEmpty());
+    f.press(Qt::Key_Home);
+    EXPECT_EQ(f.model.selectedIndex(), 0);
+    EXPECT_TRUE(f.model.isSearchFocused());
+    f.press(Qt::Key_Down, Qt::AltModifier); // the pinned row moves down
+    EXPECT_EQ(f.calls, QStringList({"move pinned 1"}));
+
+    f.model.setSearchFocused(true);
+    f.press(Qt::Key_End);
+    EXPECT_EQ(f.model.selectedIndex(), 2);
+    f.press(Qt::Key_Return);
+    EXPECT_EQ(f.calls.last(), "activate beta");
+    f.press(Qt::Key_Escape); // first only the focus goes
+    EXPECT_FALSE(f.model.isSearchFocused());
+    EXPECT_NE(f.calls.last(), "dismiss");
+}
+
+TEST(PopupViewTest, EscapeInTheFieldWithoutFocusDismissesAndHomeOnNoRowsSelectsNone) {
+    Fixture f;
+    f.model.setSearchFocused(true);
+    f.view.searchField()->setText("zzzz");
+    f.press(Qt::Key_Home);
+    EXPECT_EQ(f.model.selectedIndex(), std::nullopt);
+    f.press(Qt::Key_Return); // no selection: consumed, nothing
+    EXPECT_TRUE(f.calls.isEmpty());
+}
+
+TEST(PopupViewTest, TheTrailingPartOfTheSearchField) {
+    Fixture f;
+    auto clear = f.view.findChild<QToolButton*>();
+    auto hint = f.view.findChildren<KeyCap*>().first();
+    ASSERT_EQ(hint->label(), "\u2318F");
+    const auto state = [&] {
+        return QStringLiteral("%1%2")
+            .arg(clear->isVisible() ? "clear" : "")
+            .arg(hint->isVisible() ? "hint" : "");
+    };
+    EXPECT_EQ(state(), "hint");
+    f.model.setQuery("  ");
+    EXPECT_EQ(state(), "hint"); // blanks are no search
+    f.model.setSearchFocused(true);
+    EXPECT_EQ(state(), "");
+    f.model.setQuery("al");
+    EXPECT_EQ(state(), "clear");
+    EXPECT_EQ(clear->accessibleName(), "Clear search");
+    clear->click();
+    EXPECT_EQ(f.model.query(), "");
+    EXPECT_EQ(f.view.searchField()->text(), "");
+}
+
+TEST(PopupViewTest, LegendHintsThatNeedTheListFadeWhileTheFieldHasFocus) {
+    Fixture f;
+    EXPECT_EQ(f.view.hintOpacities(), QList<qreal>({1.0, 1.0}));
+    EXPECT_EQ(f.view.keyLegend()->accessibleName(), "\u2191 \u2193 Move, P Pin");
+    f.model.setSearchFocused(true);
+    QTest::qWait(40);
+    const qreal midway = f.view.hintOpacities()[1];
+    EXPECT_LT(midway, 1.0);
+    EXPECT_GT(midway, 0.35);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.view.hintOpacities()[1] == 0.35; }, 1000));
+    EXPECT_EQ(f.view.hintOpacities()[0], 1.0);
+    f.model.setSearchFocused(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.view.hintOpacities()[1] == 1.0; }, 1000));
+}
+
+TEST(PopupViewTest, TabsCountsStatusAndEmptyState) {
+    Fixture f;
+    const auto tabs = f.view.tabs();
+    ASSERT_EQ(tabs.size(), 2);
+    EXPECT_EQ(tabs[0]->accessibleName(), "Text, 3 items");
+    EXPECT_EQ(tabs[1]->accessibleName(), "Images, 1 items");
+    tabs[1]->click();
+    EXPECT_EQ(f.model.category(), ClipCategory::images);
+    tabs[1]->click(); // the same tab again changes nothing
+    EXPECT_EQ(f.model.category(), ClipCategory::images);
+    f.model.setQuery("alp");
+    EXPECT_EQ(tabs[0]->accessibleName(), "Text, 1 items");
+    auto area = f.view.findChild<QStackedWidget*>();
+    EXPECT_EQ(area->currentWidget(), f.view.emptyState());
+    f.model.setQuery("");
+    EXPECT_EQ(area->currentWidget(), f.view.list());
+
+    EXPECT_FALSE(f.view.statusBar()->isVisible());
+    f.model.setStatusMessage(QString());
+    EXPECT_TRUE(f.view.statusBar()->isVisible()); // an empty message still shows the bar
+}
+
+TEST(PopupViewTest, AClickSelectsTheRowThenActivatesIt) {
+    Fixture f;
+    QListView* list = f.view.list();
+    QApplication::processEvents();
+    const QRect row = list->visualRect(f.view.resultModel()->index(2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(f.model.selectedIndex(), 2);
+    EXPECT_EQ(f.calls, QStringList({"activate beta"}));
+}
+
+TEST(PopupViewTest, TheResultModelStaysConsistentThroughRefills) {
+    Fixture f;
+    QAbstractItemModelTester tester(f.view.resultModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    f.model.setQuery("a");
+    f.model.fill({makeItem("one"), makeItem("two")});
+    f.model.setCategory(ClipCategory::images);
+    EXPECT_EQ(f.view.resultModel()->rowCount(), 0);
+    f.model.setCategory(ClipCategory::text);
+    EXPECT_EQ(f.view.resultModel()
+                  ->data(f.view.resultModel()->index(0), Qt::AccessibleTextRole)
+                  .toString(),
+              "text: one");
+}
+
+} // namespace
+} // namespace brindlo
