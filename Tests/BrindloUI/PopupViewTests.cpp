@@ -185,6 +185,7 @@ TEST(PopupViewTest, TheResultModelStaysConsistentThroughRefills) {
     f.model.setCategory(ClipCategory::images);
     EXPECT_EQ(f.view.resultModel()->rowCount(), 0);
     f.model.setCategory(ClipCategory::text);
+    f.model.setQuery("");
     EXPECT_EQ(f.view.resultModel()
                   ->data(f.view.resultModel()->index(0), Qt::AccessibleTextRole)
                   .toString(),
