@@ -2,15 +2,20 @@
 // rules, the item operations and where the window goes.
 #include "Support/Await.hpp"
 
+#include "BrindloClipboard/CaptureEngine.hpp"
 #include "BrindloClipboard/PasteboardUTI.hpp"
+#include "BrindloClipboard/SystemPasteboardReader.hpp"
 #include "BrindloCore/InMemoryClipboardStore.hpp"
 #include "BrindloCore/VirtualKey.hpp"
 #include "BrindloPlatform/MemoryMemoryPressureSource.hpp"
 #include "BrindloPlatform/MemoryPasteboard.hpp"
 #include "BrindloPlatform/MemorySyntheticInput.hpp"
 #include "BrindloPlatform/MemoryWorkspace.hpp"
+#include "BrindloStore/SQLiteClipboardStore.hpp"
 #include "BrindloUI/PopupController.hpp"
 #include "BrindloUI/PopupPanel.hpp"
+
+#include <QTemporaryDir>
 
 #include <QBuffer>
 #include <QTest>
@@ -327,6 +332,37 @@ TEST_F(PopupControllerTest, CopyOnlyActivationWritesAndReinsertsWithoutReloadOrP
     EXPECT_TRUE(input->postedKeystrokes().empty());
 }
 
+TEST_F(PopupControllerTest, CaptureSeesTheActivatedItemAsADuplicate) {
+    std::vector<CaptureEngine::Event> events;
+    CaptureEngine engine(std::make_shared<SystemPasteboardReader>(pasteboard, workspace), store,
+                         Preferences::defaults(), MonitorConfiguration{60.0, 0.1}, PrivacyFilter(),
+                         CaptureService{200, 10000});
+    engine.setOnEvent([&](const CaptureEngine::Event& event) { events.push_back(event); });
+    engine.start(false);
+    pasteboard->setContents({PasteboardUTI::utf8PlainText},
+                            {{PasteboardUTI::utf8PlainText, "copied once"}});
+    engine.pollNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 1; }, 5000));
+    pasteboard->setContents({PasteboardUTI::utf8PlainText},
+                            {{PasteboardUTI::utf8PlainText, "something else"}});
+    engine.pollNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 2; }, 5000));
+
+    Preferences preferences = Preferences::defaults();
+    preferences.pasteBehavior = PasteBehavior::copyOnly;
+    make(preferences);
+    reload();
+    ASSERT_EQ(titles(), QStringList({"something else", "copied once"}));
+    controller->activate(model().results()[1].item);
+    settle();
+    engine.pollNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 3; }, 5000));
+    const auto* again = events[2].as<CaptureEngine::Event::Deduplicated>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->item.id, events[0].as<CaptureEngine::Event::Captured>()->item.id);
+    EXPECT_EQ(test::await(store->items()).size(), 2);
+}
+
 TEST_F(PopupControllerTest, ARefusedPasteLeavesTheItemAndShowsWhy) {
     add("hello", false, 1);
     input->trusted = false;
@@ -364,6 +400,36 @@ TEST_F(PopupControllerTest, ThumbnailsComeFromImagePayloadsOnly) {
     ASSERT_TRUE(thumbnail);
     EXPECT_EQ(thumbnail->size(), QSize(80, 40)); // preview height 40 asks for 80 pixels
     EXPECT_EQ(test::await(controller->thumbnail(text)), std::nullopt);
+}
+
+TEST_F(PopupControllerTest, ThumbnailsFromBlobFilesFallBackToTheNextImagePayload) {
+    QTemporaryDir folder;
+    // Every payload above 16 bytes goes to a blob file.
+    auto sqlite = std::make_shared<SQLiteClipboardStore>(folder.path(), 16);
+    QImage picture(300, 600, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    ClipItem item;
+    item.id = QUuid::createUuid();
+    item.kind = ClipKind::image;
+    item.title = "picture";
+    item.contentHash = "picture";
+    const QList<ClipPayload> payloads{
+        {QUuid::createUuid(), item.id, PasteboardUTI::tiff,
+         PayloadStorage::inlineBytes(QByteArray(4096, 'x'))}, // no picture at all
+        {QUuid::createUuid(), item.id, PasteboardUTI::png, PayloadStorage::inlineBytes(png)}};
+    const ClipItem stored = test::await(sqlite->insert(item, payloads));
+    const auto files = test::await(sqlite->payloads(stored.id));
+    ASSERT_TRUE(test::await(sqlite->fileURL(files[1])));
+    controller = std::make_unique<PopupController>(sqlite, Preferences::defaults(), Paster(input),
+                                                   pasteboard, workspace,
+                                                   std::make_shared<MemoryMemoryPressureSource>());
+    const auto thumbnail = test::await(controller->thumbnail(stored));
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->size(), QSize(40, 80));
 }
 
 TEST_F(PopupControllerTest, TheWindowGoesUnderTheMouseOnTheRightScreen) {
