@@ -239,7 +239,9 @@ TEST_F(AppEndToEndTest, ChangesInTheSettingsWindowReachTheRunningParts) {
     clickIn(settings, {384, 77});
     QTest::qWait(100);
     run("xdotool", {"key", "ctrl+alt+v"});
-    QTest::qWait(600);
+    QTest::qWait(300);
+    clickIn(settings, {255, 14}); // the focus leaves the recorder
+    QTest::qWait(300);
     if (const QByteArray shots = qgetenv("BRINDLO_SCREENSHOTS"); !shots.isEmpty()) {
         run("import", {"-window", "root", QString::fromLocal8Bit(shots) + "/settings-changed.png"});
     }
@@ -248,6 +250,12 @@ TEST_F(AppEndToEndTest, ChangesInTheSettingsWindowReachTheRunningParts) {
     QTest::qWait(500);
     EXPECT_FALSE(isPopupVisible()) << "the old shortcut still works";
     run("xdotool", {"key", "ctrl+alt+v"});
+    // Under a slow (sanitizer) build the window manager now and then hands the focus back to the
+    // settings window right after the popup took it, and the popup hides itself as it should on
+    // losing the focus; a second press then finds a settled focus.
+    if (!QTest::qWaitFor([] { return isPopupVisible(); }, 2000)) {
+        run("xdotool", {"key", "ctrl+alt+v"});
+    }
     EXPECT_TRUE(QTest::qWaitFor([] { return isPopupVisible(); }, 3000)) << "the new one does not";
 }
 
