@@ -13,6 +13,7 @@
 #include "BrindloUI/PopupController.hpp"
 #include "BrindloUI/PopupPanel.hpp"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -137,12 +138,14 @@ TEST_F(PopupX11Test, EscapeAndAClickElsewhereHide) {
     xdotool({"key", "Escape"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isVisible(); }, 5000));
 
+    // Opened in the bottom right corner, away from the peer, which a real click then hits.
+    xdotool({"mousemove", "1200", "760"});
     summon();
     const QRect panel = controller->panel()->frameGeometry();
-    // The peer's window is elsewhere on the screen: click it.
-    xdotool({"search", "--name", "^target$", "windowactivate", "--sync"});
+    xdotool({"search", "--name", "^target$", "mousemove", "--window", "%1", "5", "5"});
+    ASSERT_FALSE(panel.contains(QCursor::pos()));
+    xdotool({"click", "1"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isVisible(); }, 5000));
-    (void)panel;
 }
 
 TEST_F(PopupX11Test, CopyOnlyLeavesTheItemOnTheClipboardAndTypesNothing) {
