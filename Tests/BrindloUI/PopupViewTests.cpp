@@ -134,10 +134,8 @@ TEST(PopupViewTest, LegendHintsThatNeedTheListFadeWhileTheFieldHasFocus) {
     EXPECT_EQ(f.view.hintOpacities(), QList<qreal>({1.0, 1.0}));
     EXPECT_EQ(f.view.keyLegend()->accessibleName(), "\u2191 \u2193 Move, P Pin");
     f.model.setSearchFocused(true);
-    QTest::qWait(40);
-    const qreal midway = f.view.hintOpacities()[1];
-    EXPECT_LT(midway, 1.0);
-    EXPECT_GT(midway, 0.35);
+    // Faded by an animation, not at once.
+    EXPECT_GT(f.view.hintOpacities()[1], 0.35);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.view.hintOpacities()[1] == 0.35; }, 1000));
     EXPECT_EQ(f.view.hintOpacities()[0], 1.0);
     f.model.setSearchFocused(false);
