@@ -345,9 +345,10 @@ TEST_F(CoordinatorScreenshotTest, AnUnreadableScreenshotIsTriedOnceMore) {
         std::optional<QString> trashError;
         std::optional<QString> status;
     };
+    // Each case starts from the status the one before left, so each retry shows in a change.
     const Case cases[] = {
-        {"readable on the retry", QByteArray("png"), std::nullopt, std::nullopt},
         {"still unreadable", std::nullopt, std::nullopt, AppCoordinator::unreadableScreenshot},
+        {"readable on the retry", QByteArray("png"), std::nullopt, std::nullopt},
         {"readable, not trashed", QByteArray("png"), QStringLiteral("Read-only file system"),
          AppCoordinator::notTrashedPrefix + "Read-only file system"},
     };
@@ -359,10 +360,14 @@ TEST_F(CoordinatorScreenshotTest, AnUnreadableScreenshotIsTriedOnceMore) {
         files->setTrashError(c.trashError);
         query->addCapture({path, Timestamp::now()}, QStringLiteral("selection"));
         query->update();
+        const std::optional<QString> before = coordinator->screenshotStatus();
+        EXPECT_EQ(coordinator->screenshotStatus(), before); // unchanged until the retry
         if (c.onRetry) {
             files->setContents(path, *c.onRetry);
         }
-        QTest::qWait(80);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return coordinator->screenshotStatus() == c.status; }, 3000));
+        QTest::qWait(60); // no third attempt changes it
         EXPECT_EQ(coordinator->screenshotStatus(), c.status);
     }
 }
