@@ -113,7 +113,19 @@ void BM_ReloadFromSQLite(benchmark::State& state) {
         benchmark::DoNotOptimize(controller->model()->results().size());
     }
 }
-BENCHMARK(BM_ReloadFromSQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadFromSQLite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The store's part of a reload alone, for comparison.
+void BM_ItemsFromSQLite(benchmark::State& state) {
+    QTemporaryDir folder;
+    auto store =
+        std::make_shared<SQLiteClipboardStore>(folder.path(), ClipPayload::inlineByteLimit);
+    fill(*store, hashedItems());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(QCoro::waitFor(store->items()).size());
+    }
+}
+BENCHMARK(BM_ItemsFromSQLite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Includes the paster's 60 ms wait for the target to come to the front.
 void BM_ReturnToTextInPeer(benchmark::State& state) {
