@@ -134,11 +134,15 @@ bool AppSession::quitThroughTrayMenu() {
     return brindlo->waitForFinished(5000);
 }
 
+// Waits out the write lock of a Brindlo that is recovering its journal after a crash.
+SQLite::Database AppSession::openHistory() const {
+    return SQLite::Database(QDir(dataFolder()).filePath(DatabaseSchema::fileName).toStdString(),
+                            SQLite::OPEN_READONLY, 5000);
+}
+
 int AppSession::itemCount(const QString& kind) const {
     try {
-        SQLite::Database database(
-            QDir(dataFolder()).filePath(DatabaseSchema::fileName).toStdString(),
-            SQLite::OPEN_READONLY);
+        SQLite::Database database = openHistory();
         SQLite::Statement query(database, kind.isEmpty()
                                               ? "SELECT count(*) FROM item"
                                               : "SELECT count(*) FROM item WHERE kind = ?");
@@ -155,9 +159,7 @@ int AppSession::itemCount(const QString& kind) const {
 QStringList AppSession::titles() const {
     QStringList list;
     try {
-        SQLite::Database database(
-            QDir(dataFolder()).filePath(DatabaseSchema::fileName).toStdString(),
-            SQLite::OPEN_READONLY);
+        SQLite::Database database = openHistory();
         SQLite::Statement query(database, "SELECT title FROM item ORDER BY createdAt");
         while (query.executeStep()) {
             list.append(QString::fromStdString(query.getColumn(0).getString()));

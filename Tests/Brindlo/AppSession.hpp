@@ -12,6 +12,10 @@
 #include <memory>
 #include <optional>
 
+namespace SQLite {
+class Database;
+}
+
 namespace brindlo::test {
 
 /// Runs a command to its end and returns its standard output; empty when it fails to start.
@@ -60,6 +64,7 @@ public:
     QStringList titles() const;
 
 private:
+    SQLite::Database openHistory() const;
     QTemporaryDir root;
     std::unique_ptr<QProcess> brindlo;
 };
