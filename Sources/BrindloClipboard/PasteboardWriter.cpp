@@ -9,15 +9,17 @@ namespace brindlo {
 PasteboardWriter::PasteboardWriter(std::shared_ptr<Pasteboard> pasteboard)
     : board(std::move(pasteboard)) {}
 
-std::int64_t PasteboardWriter::write(const QList<Representation>& representations,
-                                     ClipKind kind) const {
+std::optional<std::int64_t> PasteboardWriter::write(const QList<Representation>& representations,
+                                                    ClipKind kind) const {
     if (representations.isEmpty()) {
         return board->changeCount();
     }
     if (kind == ClipKind::fileURLs) {
         if (const std::optional<QList<QUrl>> urls = fileURLs(representations)) {
             board->clearContents();
-            board->writeURLs(*urls);
+            if (!board->writeURLs(*urls)) {
+                return std::nullopt;
+            }
             return board->changeCount();
         }
         // An unreadable file list still goes back as its raw bytes.
@@ -28,7 +30,9 @@ std::int64_t PasteboardWriter::write(const QList<Representation>& representation
     for (const Representation& representation : representations) {
         types.append(representation.uti);
     }
-    board->declareTypes(types);
+    if (!board->declareTypes(types)) {
+        return std::nullopt;
+    }
     for (const Representation& representation : representations) {
         board->setData(representation.data, representation.uti);
     }

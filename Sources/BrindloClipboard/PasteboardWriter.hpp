@@ -28,7 +28,10 @@ public:
     explicit PasteboardWriter(std::shared_ptr<Pasteboard> pasteboard);
 
     /// Writes and returns the change count after the write; an empty list writes nothing.
-    std::int64_t write(const QList<Representation>& representations, ClipKind kind) const;
+    /// Nothing when the system refused the write (another client kept the pasteboard): what is
+    /// on it now is not these representations.
+    std::optional<std::int64_t> write(const QList<Representation>& representations,
+                                      ClipKind kind) const;
 
     const std::shared_ptr<Pasteboard>& pasteboard() const { return board; }
 

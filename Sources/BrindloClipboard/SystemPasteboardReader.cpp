@@ -2,6 +2,8 @@
 
 #include "BrindloClipboard/PasteboardUTI.hpp"
 
+#include <algorithm>
+
 namespace brindlo {
 
 SystemPasteboardReader::SystemPasteboardReader(std::shared_ptr<Pasteboard> pasteboard,
@@ -21,17 +23,37 @@ PasteboardReadOutcome SystemPasteboardReader::readSnapshot(const PrivacyFilter& 
         snapshot.sourceAppBundleID = application->bundleIdentifier();
         snapshot.sourceAppName = application->localizedName();
     }
+    // Another copy made while this one is read: nothing of this one may be kept, since what
+    // follows would come from the new owner. Not ready, so the next poll reads the new one.
+    const auto superseded = [&] { return board->changeCount() != snapshot.changeCount; };
+    const auto notReady = [] {
+        return PasteboardReadOutcome::rejected(PrivacyFilter::Decision::denyEmptyPasteboard());
+    };
 
-    const PrivacyFilter::Decision decision =
+    PrivacyFilter::Decision decision =
         filter.decide(snapshot.types, snapshot.sourceAppBundleID, preferences);
     if (!decision.isAllowed()) {
-        return PasteboardReadOutcome::rejected(decision);
+        return superseded() ? notReady() : PasteboardReadOutcome::rejected(decision);
     }
 
     // A list of files is taken as URLs alone: neither the files nor their icons are read.
-    snapshot.fileURLs = readFileURLs(snapshot.types);
-    if (!snapshot.fileURLs.isEmpty()) {
-        return PasteboardReadOutcome::snapshot(std::move(snapshot));
+    if (snapshot.types.contains(PasteboardUTI::fileURL)) {
+        snapshot.fileURLs = readFileURLs();
+        if (superseded()) {
+            return notReady();
+        }
+        if (!snapshot.fileURLs.isEmpty()) {
+            return PasteboardReadOutcome::snapshot(std::move(snapshot));
+        }
+        // A file list that names no local files (links, remote files) may now be typed by
+        // what it holds: the copy is then read from its other types, under the same rules.
+        if (QStringList types = board->types(); types != snapshot.types && !superseded()) {
+            snapshot.types = std::move(types);
+            decision = filter.decide(snapshot.types, snapshot.sourceAppBundleID, preferences);
+            if (!decision.isAllowed()) {
+                return PasteboardReadOutcome::rejected(decision);
+            }
+        }
     }
 
     std::int64_t total = 0;
@@ -39,16 +61,25 @@ PasteboardReadOutcome SystemPasteboardReader::readSnapshot(const PrivacyFilter& 
         if (!PasteboardUTI::isStorable(type) || snapshot.representations.contains(type)) {
             continue;
         }
-        std::optional<QByteArray> bytes = board->data(type);
-        if (!bytes || bytes->isEmpty()) {
+        // Only what is left under the limit is received; a longer copy is refused without
+        // holding more of it.
+        Pasteboard::LimitedData read =
+            board->limitedData(type, std::max<std::int64_t>(preferences.maxItemBytes - total, 0));
+        if (superseded()) {
+            return notReady();
+        }
+        if (read.tooLargeSize) {
+            return PasteboardReadOutcome::rejected(
+                filter.decideBySize(total + *read.tooLargeSize, preferences));
+        }
+        if (!read.bytes || read.bytes->isEmpty()) {
             continue;
         }
-        total += bytes->size();
-        if (!filter.decideBySize(total, preferences).isAllowed()) {
-            // Further types would only add to a copy already refused; don't hold or ask more.
-            return PasteboardReadOutcome::rejected(filter.decideBySize(total, preferences));
-        }
-        snapshot.representations.insert(type, *std::move(bytes));
+        total += read.bytes->size();
+        snapshot.representations.insert(type, *std::move(read.bytes));
+    }
+    if (superseded()) {
+        return notReady();
     }
     if (snapshot.representations.isEmpty()) {
         return PasteboardReadOutcome::rejected(PrivacyFilter::Decision::denyNoUsableContent());
@@ -56,12 +87,7 @@ PasteboardReadOutcome SystemPasteboardReader::readSnapshot(const PrivacyFilter& 
     return PasteboardReadOutcome::snapshot(std::move(snapshot));
 }
 
-QList<QUrl> SystemPasteboardReader::readFileURLs(const QStringList& types) const {
-    // Only a change that offers file URLs is asked for them: on X11 the question costs a
-    // request to the owner.
-    if (!types.contains(PasteboardUTI::fileURL)) {
-        return {};
-    }
+QList<QUrl> SystemPasteboardReader::readFileURLs() const {
     QList<QUrl> urls = board->fileURLs();
     urls.removeIf([](const QUrl& url) { return !url.isValid() || !url.isLocalFile(); });
     return urls;

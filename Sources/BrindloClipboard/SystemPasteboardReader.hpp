@@ -15,6 +15,7 @@ namespace brindlo {
 /// list once, for file URLs only when they are offered, for each storable type at most once and
 /// for nothing after the total has passed the size limit; the platform pasteboard answers at
 /// once, with nothing, every later question about a change whose owner let one go unanswered.
+/// A change superseded by another copy while it is read is not ready: nothing of it is kept.
 class SystemPasteboardReader final : public PasteboardReading {
 public:
     SystemPasteboardReader(std::shared_ptr<Pasteboard> pasteboard,
@@ -27,7 +28,8 @@ public:
     const std::shared_ptr<Pasteboard>& pasteboard() const { return board; }
 
 private:
-    QList<QUrl> readFileURLs(const QStringList& types) const;
+    /// Asked only of a change that offers file URLs: on X11 the question costs a request.
+    QList<QUrl> readFileURLs() const;
 
     std::shared_ptr<Pasteboard> board;
     std::shared_ptr<Workspace> workspace;

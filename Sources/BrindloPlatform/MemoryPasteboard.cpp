@@ -1,6 +1,7 @@
 #include "BrindloPlatform/MemoryPasteboard.hpp"
 
 #include <numeric>
+#include <utility>
 
 namespace brindlo {
 
@@ -49,6 +50,9 @@ QList<QUrl> MemoryPasteboard::fileURLs() const {
 }
 
 void MemoryPasteboard::clearContents() {
+    if (refusingWrites) {
+        return;
+    }
     declared.clear();
     contents.clear();
     urls.clear();
@@ -56,12 +60,16 @@ void MemoryPasteboard::clearContents() {
     ++count;
 }
 
-void MemoryPasteboard::declareTypes(const QStringList& types) {
+bool MemoryPasteboard::declareTypes(const QStringList& types) {
+    if (refusingWrites) {
+        return false;
+    }
     declared = types;
     contents.clear();
     urls.clear();
     undeliverable.clear();
     ++count;
+    return true;
 }
 
 bool MemoryPasteboard::setData(const QByteArray& data, const QString& type) {
@@ -73,7 +81,7 @@ bool MemoryPasteboard::setData(const QByteArray& data, const QString& type) {
 }
 
 bool MemoryPasteboard::writeURLs(const QList<QUrl>& newURLs) {
-    if (newURLs.isEmpty()) {
+    if (newURLs.isEmpty() || refusingWrites) {
         return false;
     }
     if (!declared.contains(fileURLType)) {
@@ -85,7 +93,10 @@ bool MemoryPasteboard::writeURLs(const QList<QUrl>& newURLs) {
 
 void MemoryPasteboard::setContents(const QStringList& types, const QHash<QString, QByteArray>& data,
                                    const QList<QUrl>& fileURLs) {
+    // Another owner takes the pasteboard whatever this one's writes meet.
+    const bool refusing = std::exchange(refusingWrites, false);
     declareTypes(types);
+    refusingWrites = refusing;
     urls = fileURLs;
     for (auto it = data.cbegin(); it != data.cend(); ++it) {
         if (declared.contains(it.key())) {

@@ -20,7 +20,7 @@ public:
     QList<QUrl> fileURLs() const override;
 
     void clearContents() override;
-    void declareTypes(const QStringList& types) override;
+    bool declareTypes(const QStringList& types) override;
     bool setData(const QByteArray& data, const QString& type) override;
     bool writeURLs(const QList<QUrl>& urls) override;
 
@@ -32,6 +32,8 @@ public:
     void bumpChangeCount() { ++count; }
     /// Data of this type is offered but never delivered, as with an owner that does not answer.
     void setUndeliverable(const QString& type, bool undeliverable = true);
+    /// Writes are refused, as when another client keeps the pasteboard.
+    void setRefusingWrites(bool refusing = true) { refusingWrites = refusing; }
 
     /// Requests made of the owner since the last reset.
     int typesRequestCount() const { return typesRequests; }
@@ -46,6 +48,7 @@ private:
     QHash<QString, QByteArray> contents;
     QList<QUrl> urls;
     QSet<QString> undeliverable;
+    bool refusingWrites = false;
 
     mutable int typesRequests = 0;
     mutable int fileURLRequests = 0;

@@ -26,13 +26,31 @@ public:
     virtual QStringList types() const = 0;
     /// The data of one type; nothing when it is not offered or cannot be delivered.
     virtual std::optional<QByteArray> data(const QString& type) const = 0;
+    /// What `limitedData` found.
+    struct LimitedData {
+        /// The data; nothing when it is not offered, cannot be delivered or is too long.
+        std::optional<QByteArray> bytes;
+        /// When the data is longer than asked for: how long it is known to be, at least.
+        std::optional<std::int64_t> tooLargeSize;
+    };
+    /// The data of one type when it is at most `maxBytes` long; longer data is not received
+    /// further once it passes the limit.
+    virtual LimitedData limitedData(const QString& type, std::int64_t maxBytes) const {
+        std::optional<QByteArray> bytes = data(type);
+        if (bytes && bytes->size() > maxBytes) {
+            return {std::nullopt, bytes->size()};
+        }
+        return {std::move(bytes), std::nullopt};
+    }
     /// The offered file URLs (file: scheme only); empty when there are none.
     virtual QList<QUrl> fileURLs() const = 0;
 
     virtual void clearContents() = 0;
-    /// Declares the types of the next write, in order, with no owner.
-    virtual void declareTypes(const QStringList& types) = 0;
+    /// Declares the types of the next write, in order, with no owner; false when the system
+    /// refused to hand the pasteboard over (another client kept it).
+    virtual bool declareTypes(const QStringList& types) = 0;
     virtual bool setData(const QByteArray& data, const QString& type) = 0;
+    /// False for an empty list, and when the system refused to hand the pasteboard over.
     virtual bool writeURLs(const QList<QUrl>& urls) = 0;
 };
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace brindlo {
 
@@ -22,6 +23,8 @@ using Clock = std::chrono::steady_clock;
 // A target list is a few dozen atoms; these bounds only stop a hostile owner.
 constexpr qsizetype maxTargetBytes = 64 * 1024;
 constexpr qsizetype maxKnownNames = 4096;
+// Room set aside for an incremental answer that does not announce its size.
+constexpr qsizetype maxReservedBytes = 64 * 1024 * 1024;
 
 } // namespace
 
@@ -52,6 +55,7 @@ X11ClipboardWatcher::X11ClipboardWatcher() {
     if (!screens.data) {
         return;
     }
+    root = screens.data->root;
     window = xcb_generate_id(connection);
     // Property changes on it tell when the next piece of a large answer is there.
     const std::uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -62,10 +66,10 @@ X11ClipboardWatcher::X11ClipboardWatcher() {
     clipboard = X11WindowProperty::atom(connection, "CLIPBOARD");
     targetsAtom = X11WindowProperty::atom(connection, "TARGETS");
     incrAtom = X11WindowProperty::atom(connection, "INCR");
-    const char* propertyNames[] = {"_BRINDLO_TARGETS_0", "_BRINDLO_TARGETS_1", "_BRINDLO_TARGETS_2",
-                                   "_BRINDLO_TARGETS_3"};
-    for (std::size_t i = 0; i < properties.size(); ++i) {
-        properties[i] = X11WindowProperty::atom(connection, propertyNames[i]);
+    timeAtom = X11WindowProperty::atom(connection, "_BRINDLO_TIME");
+    for (std::size_t i = 0; i < replySlots.size(); ++i) {
+        const QByteArray name = "_BRINDLO_TARGETS_" + QByteArray::number(qulonglong(i));
+        replySlots[i].property = X11WindowProperty::atom(connection, name.constData());
     }
 
     const XcbReply<xcb_generic_error_t> error(xcb_request_check(
@@ -105,6 +109,11 @@ xcb_window_t X11ClipboardWatcher::owner() {
     return currentOwner;
 }
 
+X11ClipboardWatcher::State X11ClipboardWatcher::state() {
+    drain();
+    return {count, currentOwner};
+}
+
 void X11ClipboardWatcher::sync() {
     if (!connected) {
         return;
@@ -115,18 +124,66 @@ void X11ClipboardWatcher::sync() {
     drain();
 }
 
-X11ClipboardWatcher::Targets X11ClipboardWatcher::fetchTargets(std::chrono::milliseconds timeout) {
-    const Data answer = convert(targetsAtom, timeout);
+xcb_window_t X11ClipboardWatcher::ownerNow() {
+    if (!connected) {
+        return XCB_WINDOW_NONE;
+    }
+    const XcbReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, clipboard), nullptr));
+    return reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+xcb_timestamp_t X11ClipboardWatcher::serverTime() {
+    if (!connected) {
+        return XCB_CURRENT_TIME;
+    }
+    // Appending nothing to a property still changes it, and the notification carries the time.
+    propertyTime.reset();
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, timeAtom, XCB_ATOM_STRING, 8, 0,
+                        nullptr);
+    xcb_flush(connection);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(1);
+    while (connected && !propertyTime && Clock::now() < deadline) {
+        wait(deadline);
+        drain();
+    }
+    return propertyTime.value_or(XCB_CURRENT_TIME);
+}
+
+std::vector<xcb_window_t> X11ClipboardWatcher::windowsNamed(const QByteArray& prefix) {
+    std::vector<xcb_window_t> found;
+    if (!connected) {
+        return found;
+    }
+    const XcbReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
+    if (!tree) {
+        return found;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int length = xcb_query_tree_children_length(tree.get());
+    for (int i = 0; i < length; ++i) {
+        const std::optional<QByteArray> name =
+            X11WindowProperty::read(connection, children[i], XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 256);
+        if (name && name->startsWith(prefix)) {
+            found.push_back(children[i]);
+        }
+    }
+    return found;
+}
+
+X11ClipboardWatcher::Targets X11ClipboardWatcher::fetchTargets(Clock::time_point deadline) {
+    const Data answer = convert(targetsAtom, deadline, maxTargetBytes);
     if (answer.outcome != Outcome::answered) {
-        return {answer.outcome, {}};
+        return {answer.outcome == Outcome::tooLarge ? Outcome::refused : answer.outcome, {}};
     }
     if (answer.type != XCB_ATOM_ATOM && answer.type != targetsAtom) {
         return {Outcome::refused, {}};
     }
     std::vector<xcb_atom_t> list;
     const qsizetype length = answer.bytes.size() / qsizetype(sizeof(xcb_atom_t));
-    list.reserve(std::min(length, maxTargetBytes / qsizetype(sizeof(xcb_atom_t))));
-    for (qsizetype i = 0; i < length && i * 4 < maxTargetBytes; ++i) {
+    list.reserve(length);
+    for (qsizetype i = 0; i < length; ++i) {
         xcb_atom_t atom = XCB_ATOM_NONE;
         std::memcpy(&atom, answer.bytes.constData() + i * sizeof atom, sizeof atom);
         if (atom != XCB_ATOM_NONE) {
@@ -137,22 +194,39 @@ X11ClipboardWatcher::Targets X11ClipboardWatcher::fetchTargets(std::chrono::mill
 }
 
 X11ClipboardWatcher::Data X11ClipboardWatcher::fetchData(const QString& target,
-                                                         std::chrono::milliseconds timeout) {
+                                                         Clock::time_point deadline,
+                                                         qsizetype maxBytes) {
     const xcb_atom_t atom = internedAtom(target);
     if (atom == XCB_ATOM_NONE) {
         return {Outcome::refused, {}, XCB_ATOM_NONE};
     }
-    return convert(atom, timeout);
+    return convert(atom, deadline, std::clamp<qsizetype>(maxBytes, 0, maxTransferBytes));
 }
 
-X11ClipboardWatcher::Data X11ClipboardWatcher::convert(xcb_atom_t target,
-                                                       std::chrono::milliseconds timeout) {
+xcb_atom_t X11ClipboardWatcher::takeProperty() {
+    // The least recently used property, passing over those of abandoned requests while others
+    // are free.
+    Slot* chosen = nullptr;
+    for (Slot& slot : replySlots) {
+        if (!chosen || (chosen->abandoned && !slot.abandoned) ||
+            (chosen->abandoned == slot.abandoned && slot.lastUse < chosen->lastUse)) {
+            chosen = &slot;
+        }
+    }
+    chosen->lastUse = ++uses;
+    chosen->abandoned = false;
+    return chosen->property;
+}
+
+X11ClipboardWatcher::Data
+X11ClipboardWatcher::convert(xcb_atom_t target, Clock::time_point deadline, qsizetype maxBytes) {
     drain();
     if (!connected || currentOwner == XCB_WINDOW_NONE) {
         return {Outcome::refused, {}, XCB_ATOM_NONE};
     }
     const std::int64_t startCount = count;
-    const xcb_atom_t property = properties[nextProperty++ % properties.size()];
+    const xcb_atom_t property = takeProperty();
+    awaitedTarget = target;
     awaitedProperty = property;
     answered = false;
     answerProperty = XCB_ATOM_NONE;
@@ -162,69 +236,96 @@ X11ClipboardWatcher::Data X11ClipboardWatcher::convert(xcb_atom_t target,
     xcb_convert_selection(connection, window, clipboard, target, property, XCB_CURRENT_TIME);
     xcb_flush(connection);
 
-    const auto finish = [this](Outcome outcome, QByteArray bytes = {},
-                               xcb_atom_t type = XCB_ATOM_NONE) {
+    bool complete = false;
+    const auto finish = [&](Outcome outcome, QByteArray bytes = {}, xcb_atom_t type = XCB_ATOM_NONE,
+                            std::int64_t size = 0) {
+        awaitedTarget = XCB_ATOM_NONE;
         awaitedProperty = XCB_ATOM_NONE;
-        return Data{outcome, std::move(bytes), type};
+        if (!complete) {
+            // The owner may still write to the property: keep it out of turn for now.
+            for (Slot& slot : replySlots) {
+                slot.abandoned = slot.abandoned || slot.property == property;
+            }
+        }
+        return Data{outcome, std::move(bytes), type, size};
     };
-    Outcome outcome = waitFor(startCount, Clock::now() + timeout, [this] { return answered; });
+    Outcome outcome = waitFor(startCount, deadline, [this] { return answered; });
     if (outcome != Outcome::answered) {
         return finish(outcome);
     }
     if (answerProperty == XCB_ATOM_NONE) {
+        complete = true;
         return finish(Outcome::refused);
     }
 
     // Reading with delete=1 removes the property, which also asks an incremental owner for its
-    // next piece.
-    const auto take = [this, property]() {
-        XcbReply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(connection,
-                                   xcb_get_property(connection, 1, window, property, XCB_ATOM_ANY,
-                                                    0, std::uint32_t(maxTransferBytes / 4)),
-                                   nullptr));
-        if (reply && (xcb_get_property_value_length(reply.get()) < 0 || reply->bytes_after > 0)) {
-            reply.reset();
-        }
-        return reply;
+    // next piece; one byte more than the caller takes tells that the data is longer.
+    const auto take = [this, property](qsizetype limit) {
+        const auto words = std::uint32_t(std::min<qsizetype>(limit / 4 + 1, maxTransferBytes / 4));
+        return XcbReply<xcb_get_property_reply_t>(xcb_get_property_reply(
+            connection, xcb_get_property(connection, 1, window, property, XCB_ATOM_ANY, 0, words),
+            nullptr));
     };
     const auto value = [](const xcb_get_property_reply_t* reply) {
         return QByteArrayView(static_cast<const char*>(xcb_get_property_value(reply)),
-                              xcb_get_property_value_length(reply));
+                              std::max(0, xcb_get_property_value_length(reply)));
     };
-    const XcbReply<xcb_get_property_reply_t> first = take();
-    if (!first) {
+    const XcbReply<xcb_get_property_reply_t> first = take(maxBytes);
+    if (!first || xcb_get_property_value_length(first.get()) < 0) {
         return finish(Outcome::refused);
     }
     if (first->type != incrAtom) {
+        const std::int64_t size = value(first.get()).size() + std::int64_t(first->bytes_after);
+        complete = first->bytes_after == 0;
+        if (size > maxBytes) {
+            // The rest stays in the server; nothing more of it is read.
+            xcb_delete_property(connection, window, property);
+            xcb_flush(connection);
+            complete = true;
+            return finish(Outcome::tooLarge, {}, first->type, size);
+        }
         return finish(Outcome::answered, value(first.get()).toByteArray(), first->type);
     }
 
     // An incremental answer: each piece replaces the property; an empty one ends it. The INCR
-    // value is a lower bound of the size: room for it at once spares copies while growing.
+    // value is a lower bound of the size: beyond the limit nothing is received at all. Room for
+    // the whole limit at once (address space; pages count once written) spares the copies of
+    // growing, which would hold the data twice.
     QByteArray bytes;
+    qsizetype announced = 0;
     if (const QByteArrayView announcement = value(first.get()); announcement.size() >= 4) {
-        std::uint32_t announced = 0;
-        std::memcpy(&announced, announcement.data(), sizeof announced);
-        bytes.reserve(std::min<qsizetype>(announced, maxTransferBytes));
+        std::uint32_t lowerBound = 0;
+        std::memcpy(&lowerBound, announcement.data(), sizeof lowerBound);
+        if (std::int64_t(lowerBound) > maxBytes) {
+            return finish(Outcome::tooLarge, {}, XCB_ATOM_NONE, lowerBound);
+        }
+        announced = qsizetype(lowerBound);
     }
+    bytes.reserve(std::max(announced, std::min(maxBytes, maxReservedBytes)));
     xcb_atom_t type = XCB_ATOM_NONE;
     while (true) {
         incrementArrived = false;
-        outcome = waitFor(startCount, Clock::now() + timeout, [this] { return incrementArrived; });
+        outcome = waitFor(startCount, deadline, [this] { return incrementArrived; });
         if (outcome != Outcome::answered) {
             return finish(outcome);
         }
-        const XcbReply<xcb_get_property_reply_t> piece = take();
-        if (!piece) {
+        const XcbReply<xcb_get_property_reply_t> piece = take(maxBytes - bytes.size());
+        if (!piece || xcb_get_property_value_length(piece.get()) < 0) {
             return finish(Outcome::refused);
         }
         const QByteArrayView pieceBytes = value(piece.get());
-        if (pieceBytes.isEmpty()) {
+        if (pieceBytes.isEmpty() && piece->bytes_after == 0) {
+            complete = true;
+            if (bytes.capacity() - bytes.size() > 1024 * 1024) {
+                bytes.squeeze();
+            }
             return finish(Outcome::answered, std::move(bytes), type);
         }
-        if (bytes.size() + pieceBytes.size() > maxTransferBytes) {
-            return finish(Outcome::refused);
+        const std::int64_t size =
+            bytes.size() + pieceBytes.size() + std::int64_t(piece->bytes_after);
+        if (size > maxBytes) {
+            // Stop here: the owner waits for a deletion that never comes.
+            return finish(Outcome::tooLarge, {}, piece->type, size);
         }
         type = piece->type;
         bytes.append(pieceBytes);
@@ -236,23 +337,30 @@ X11ClipboardWatcher::Outcome X11ClipboardWatcher::waitFor(std::int64_t startCoun
                                                           const std::function<bool()>& done) {
     while (true) {
         drain();
+        // A new owner makes any answer moot, also one that arrived with the news.
+        if (count != startCount) {
+            return Outcome::superseded;
+        }
         if (done()) {
             return Outcome::answered;
         }
         if (!connected) {
             return Outcome::refused;
         }
-        if (count != startCount) {
-            return Outcome::superseded;
-        }
-        const auto remaining =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (remaining.count() <= 0) {
+        if (Clock::now() >= deadline) {
             return Outcome::timedOut;
         }
-        pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
-        ::poll(&descriptor, 1, static_cast<int>(remaining.count()));
+        wait(deadline);
     }
+}
+
+void X11ClipboardWatcher::wait(Clock::time_point deadline) {
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (remaining.count() <= 0) {
+        return;
+    }
+    pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
+    ::poll(&descriptor, 1, static_cast<int>(remaining.count()));
 }
 
 void X11ClipboardWatcher::drain() {
@@ -282,8 +390,12 @@ void X11ClipboardWatcher::handle(const xcb_generic_event_t* event) {
     }
     if (type == XCB_PROPERTY_NOTIFY) {
         const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (notify->window == window && notify->atom == awaitedProperty &&
-            notify->state == XCB_PROPERTY_NEW_VALUE) {
+        if (notify->window != window) {
+            return;
+        }
+        if (notify->atom == timeAtom) {
+            propertyTime = notify->time;
+        } else if (notify->atom == awaitedProperty && notify->state == XCB_PROPERTY_NEW_VALUE) {
             incrementArrived = true;
         }
         return;
@@ -295,13 +407,13 @@ void X11ClipboardWatcher::handle(const xcb_generic_event_t* event) {
     if (notify->requestor != window || notify->selection != clipboard) {
         return;
     }
-    if (awaitedProperty != XCB_ATOM_NONE &&
+    // Only the answer to the request under way counts: the same target, and its property or
+    // none (a refusal). A late answer to an abandoned request leaves its property alone: its
+    // owner may still be sending into it.
+    if (awaitedProperty != XCB_ATOM_NONE && !answered && notify->target == awaitedTarget &&
         (notify->property == awaitedProperty || notify->property == XCB_ATOM_NONE)) {
         answered = true;
         answerProperty = notify->property;
-    } else if (notify->property != XCB_ATOM_NONE) {
-        // A late answer to an abandoned request: drop what it left on the window.
-        xcb_delete_property(connection, window, notify->property);
     }
 }
 

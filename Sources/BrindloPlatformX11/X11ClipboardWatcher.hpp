@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSocketNotifier;
@@ -25,12 +26,15 @@ namespace brindlo {
 /// its own last write, and reads through a list of targets it keeps until then. Main thread only.
 class X11ClipboardWatcher final {
 public:
+    using Clock = std::chrono::steady_clock;
+
     /// How a conversion ended.
     enum class Outcome {
         answered,   // the owner delivered (possibly nothing)
         refused,    // nobody owns the selection, the owner refused, or the data was unusable
         timedOut,   // the owner did not answer in time
         superseded, // the owner changed while waiting; the answer no longer matters
+        tooLarge,   // the data is longer than the caller takes; receiving it stopped there
     };
     struct Targets {
         Outcome outcome;
@@ -41,6 +45,13 @@ public:
         QByteArray bytes;
         /// The type the owner gave its answer (STRING, UTF8_STRING, ATOM, …).
         xcb_atom_t type = XCB_ATOM_NONE;
+        /// For tooLarge: how long the data is known to be, at least.
+        std::int64_t size = 0;
+    };
+    /// The change counted last and the owner it named, taken together.
+    struct State {
+        std::int64_t count = 0;
+        xcb_window_t owner = XCB_WINDOW_NONE;
     };
 
     /// Data larger than this is refused rather than held in memory.
@@ -57,20 +68,31 @@ public:
     std::int64_t changeCount();
     /// The owner the last change named; XCB_WINDOW_NONE when the selection has none.
     xcb_window_t owner();
+    State state();
     /// Returns once every owner change the server made before this call has been counted.
     void sync();
-    /// The current owner's targets, waiting at most `timeout` for its answer. Only for owners
-    /// of other processes: an owner on this thread cannot answer while it waits.
-    Targets fetchTargets(std::chrono::milliseconds timeout);
-    /// The current owner's data for one target; `timeout` bounds each wait for the owner, so a
-    /// large transfer may take longer as long as increments keep coming.
-    Data fetchData(const QString& target, std::chrono::milliseconds timeout);
+    /// The owner the server names now, asked with a round trip.
+    xcb_window_t ownerNow();
+    /// The server's time now; XCB_CURRENT_TIME when it cannot be learned.
+    xcb_timestamp_t serverTime();
+    /// The top-level windows whose WM_NAME starts with `prefix`.
+    std::vector<xcb_window_t> windowsNamed(const QByteArray& prefix);
+
+    /// The current owner's targets, waiting for its answer until `deadline`. Only for owners of
+    /// other processes: an owner on this thread cannot answer while it waits.
+    Targets fetchTargets(Clock::time_point deadline);
+    /// The current owner's data for one target, waiting until `deadline` in all (large data
+    /// comes in increments). Data longer than `maxBytes` is not received further: tooLarge.
+    Data fetchData(const QString& target, Clock::time_point deadline,
+                   qsizetype maxBytes = maxTransferBytes);
 
 private:
-    Data convert(xcb_atom_t target, std::chrono::milliseconds timeout);
+    Data convert(xcb_atom_t target, Clock::time_point deadline, qsizetype maxBytes);
     /// Waits for an event that `done` accepts, for the owner to change, or for the deadline.
-    Outcome waitFor(std::int64_t startCount, std::chrono::steady_clock::time_point deadline,
+    Outcome waitFor(std::int64_t startCount, Clock::time_point deadline,
                     const std::function<bool()>& done);
+    void wait(Clock::time_point deadline);
+    xcb_atom_t takeProperty();
     void drain();
     void handle(const xcb_generic_event_t* event);
     QStringList atomNames(const std::vector<xcb_atom_t>& atoms);
@@ -79,24 +101,33 @@ private:
     xcb_connection_t* connection = nullptr;
     bool connected = false;
     xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_window_t root = XCB_WINDOW_NONE;
     xcb_atom_t clipboard = XCB_ATOM_NONE;
     xcb_atom_t targetsAtom = XCB_ATOM_NONE;
     xcb_atom_t incrAtom = XCB_ATOM_NONE;
+    xcb_atom_t timeAtom = XCB_ATOM_NONE;
     std::uint8_t selectionNotifyEvent = 0;
     std::int64_t count = 0;
     xcb_window_t currentOwner = XCB_WINDOW_NONE;
     std::unique_ptr<QSocketNotifier> notifier;
 
-    /// Each request writes to the next of these properties, so a late answer to an abandoned
-    /// request is never taken for the answer to the current one.
-    std::array<xcb_atom_t, 4> properties{};
-    std::size_t nextProperty = 0;
-    /// The property of the conversion under way; whether (and where) the owner answered; and
-    /// whether a new increment of a large answer is there.
+    /// Requests write to properties taken in turn. One whose request was abandoned stays out of
+    /// turn for a while: its owner may still write to it.
+    struct Slot {
+        xcb_atom_t property = XCB_ATOM_NONE;
+        std::uint64_t lastUse = 0;
+        bool abandoned = false;
+    };
+    std::array<Slot, 8> replySlots{};
+    std::uint64_t uses = 0;
+    /// The conversion under way (target and property, ICCCM matches answers on both); whether
+    /// (and where) the owner answered; and whether a new increment of a large answer is there.
+    xcb_atom_t awaitedTarget = XCB_ATOM_NONE;
     xcb_atom_t awaitedProperty = XCB_ATOM_NONE;
     bool answered = false;
     xcb_atom_t answerProperty = XCB_ATOM_NONE;
     bool incrementArrived = false;
+    std::optional<xcb_timestamp_t> propertyTime;
 
     QHash<xcb_atom_t, QString> names;
     QHash<QString, xcb_atom_t> atoms;

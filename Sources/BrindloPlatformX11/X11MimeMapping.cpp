@@ -32,7 +32,8 @@ const QString mozURLTarget = QStringLiteral("text/x-moz-url");
 // Targets read for an identifier, best first. Qt renders STRING and TEXT (Latin-1) as UTF-8.
 const std::array<QString, 5> textTargets{utf8Target, QStringLiteral("UTF8_STRING"), plainTarget,
                                          QStringLiteral("STRING"), QStringLiteral("TEXT")};
-const std::array<QString, 2> urlTargets{netscapeURLTarget, mozURLTarget};
+// A URI list of links is read as a URL only when no better target is there.
+const std::array<QString, 3> urlTargets{netscapeURLTarget, mozURLTarget, uriListTarget};
 const std::array<QString, 2> fileTargets{uriListTarget, gnomeCopiedFilesTarget};
 
 const QHash<QString, QString>& identifiersByTarget() {
@@ -49,7 +50,7 @@ const QHash<QString, QString>& identifiersByTarget() {
         {QStringLiteral("image/tiff"), tiff},
         {QStringLiteral("image/jpeg"), jpeg},
         // Whether a URI list names files can only be told from its data, which must not be
-        // asked for before the privacy check; on the clipboard it is nearly always files.
+        // asked for before the privacy check: files until the data says otherwise.
         {uriListTarget, fileURL},
         {gnomeCopiedFilesTarget, fileURL},
         {mozURLTarget, url},
@@ -133,10 +134,16 @@ std::optional<QString> identifier(const QString& target) {
     return identifiersByTarget().value(target, target);
 }
 
-QStringList identifiers(const QStringList& targets) {
+QStringList identifiers(const QStringList& targets, bool namesLinks) {
     QStringList result;
     for (const QString& target : targets) {
-        if (std::optional<QString> id = identifier(target); id && !result.contains(*id)) {
+        std::optional<QString> id = identifier(target);
+        if (namesLinks && target == uriListTarget) {
+            id = url;
+        } else if (namesLinks && target == gnomeCopiedFilesTarget) {
+            id = target;
+        }
+        if (id && !result.contains(*id)) {
             result.append(*std::move(id));
         }
     }

@@ -16,8 +16,10 @@ namespace brindlo::X11MimeMapping {
 /// Targets without an identifier of their own stand for themselves.
 std::optional<QString> identifier(const QString& target);
 
-/// The identifiers of a target list, in its order, each once.
-QStringList identifiers(const QStringList& targets);
+/// The identifiers of a target list, in its order, each once. A file list counts as files
+/// until its data shows otherwise; `namesLinks` says that it does: a URI list then stands for
+/// links, and a list of copied files for itself.
+QStringList identifiers(const QStringList& targets, bool namesLinks = false);
 
 /// The offered target to ask for the data of `identifier`; nothing when none is offered.
 std::optional<QString> targetToRead(const QString& identifier, const QStringList& offered);

@@ -5,10 +5,18 @@
 #include "BrindloPlatformX11/X11ClipboardWatcher.hpp"
 #include "BrindloPlatformX11/X11MimeData.hpp"
 #include "BrindloPlatformX11/X11MimeMapping.hpp"
+#include "BrindloPlatformX11/X11WindowProperty.hpp"
+#include "BrindloPlatformX11/XcbReply.hpp"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QStringDecoder>
+#include <QTimer>
+
+#include <malloc.h>
+
+#include <algorithm>
 
 namespace brindlo {
 
@@ -17,6 +25,10 @@ namespace {
 const QString utf8TextType = QStringLiteral("public.utf8-plain-text");
 const QString fileURLType = QStringLiteral("public.file-url");
 const QString urlType = QStringLiteral("public.url");
+
+// A read this large is followed by giving freed memory back to the system.
+constexpr std::int64_t largeReadBytes = 1024 * 1024;
+constexpr std::chrono::milliseconds memoryReturnDelay(500);
 
 QClipboard* clipboard() {
     return QGuiApplication::clipboard();
@@ -44,8 +56,9 @@ QByteArray mozURLText(const QByteArray& bytes) {
 
 } // namespace
 
-X11Pasteboard::X11Pasteboard(std::chrono::milliseconds ownerTimeout)
-    : watcher(std::make_unique<X11ClipboardWatcher>()), ownerTimeout(ownerTimeout) {
+X11Pasteboard::X11Pasteboard(std::chrono::milliseconds readBudget)
+    : watcher(std::make_unique<X11ClipboardWatcher>()), readBudget(readBudget),
+      timers(std::make_unique<QObject>()) {
     if (xcb_connection_t* qt = qtX11Connection()) {
         const xcb_setup_t* setup = xcb_get_setup(qt);
         qtResourceBase = setup->resource_id_base;
@@ -60,51 +73,76 @@ std::int64_t X11Pasteboard::changeCount() const {
 }
 
 QStringList X11Pasteboard::types() const {
-    return X11MimeMapping::identifiers(current().targets);
+    const Change& change = current();
+    return X11MimeMapping::identifiers(change.targets, change.namesLocalFiles == false);
 }
 
 std::optional<QByteArray> X11Pasteboard::data(const QString& type) const {
-    const Change change = current();
+    return limitedData(type, X11ClipboardWatcher::maxTransferBytes).bytes;
+}
+
+Pasteboard::LimitedData X11Pasteboard::limitedData(const QString& type,
+                                                   std::int64_t maxBytes) const {
+    const Change& change = current();
     const std::optional<QString> target = X11MimeMapping::targetToRead(type, change.targets);
     if (!target) {
-        return std::nullopt;
+        return {};
     }
-    std::optional<QByteArray> bytes = read(change, *target, type == utf8TextType);
-    if (!bytes) {
-        return std::nullopt;
+    Read answer = read(*target, type == utf8TextType, maxBytes);
+    if (!answer.bytes) {
+        return {std::nullopt, answer.tooLargeSize};
     }
     if (type == urlType) {
         // A URL is stored as its text alone, without the title some owners add.
-        return X11MimeMapping::firstURL(
-            *target == QLatin1String("text/x-moz-url") ? mozURLText(*bytes) : *bytes);
+        return {X11MimeMapping::firstURL(*target == QLatin1String("text/x-moz-url")
+                                             ? mozURLText(*answer.bytes)
+                                             : *answer.bytes),
+                std::nullopt};
     }
-    return bytes;
+    return {std::move(answer.bytes), std::nullopt};
 }
 
 QList<QUrl> X11Pasteboard::fileURLs() const {
-    const Change change = current();
+    const Change& change = current();
+    const std::int64_t count = change.count;
     const std::optional<QString> target = X11MimeMapping::targetToRead(fileURLType, change.targets);
     if (!target) {
         return {};
     }
-    const std::optional<QByteArray> bytes = read(change, *target, false);
-    if (!bytes) {
+    const Read answer = read(*target, false, X11ClipboardWatcher::maxTransferBytes);
+    if (!answer.bytes) {
         return {};
     }
-    QList<QUrl> urls = *target == X11MimeMapping::gnomeCopiedFilesTarget
-                           ? X11MimeMapping::parseGnomeCopiedFiles(*bytes)
-                           : X11MimeMapping::parseURIList(*bytes);
-    urls.removeIf([](const QUrl& url) { return !url.isLocalFile(); });
-    return urls;
+    const QList<QUrl> urls = *target == X11MimeMapping::gnomeCopiedFilesTarget
+                                 ? X11MimeMapping::parseGnomeCopiedFiles(*answer.bytes)
+                                 : X11MimeMapping::parseURIList(*answer.bytes);
+    // Only local files make a file list; links and remote files are read from the copy's other
+    // types, and the type list says so from now on.
+    const bool localFiles =
+        !urls.isEmpty() &&
+        std::all_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); });
+    if (known.count == count) {
+        known.namesLocalFiles = localFiles;
+    }
+    return localFiles ? urls : QList<QUrl>{};
 }
 
 void X11Pasteboard::clearContents() {
-    publish();
+    // Claimed once, by the declaration that follows; alone, the clear is claimed from the event
+    // loop.
+    cleared = true;
+    QTimer::singleShot(0, timers.get(), [this] {
+        if (cleared) {
+            publish(new X11MimeData);
+        }
+    });
 }
 
-void X11Pasteboard::declareTypes(const QStringList& types) {
+bool X11Pasteboard::declareTypes(const QStringList& types) {
     // New content is a new owner change, even over our own: the count must move with it.
-    publish()->declareTypes(types);
+    auto* data = new X11MimeData;
+    data->declareTypes(types);
+    return publish(data);
 }
 
 bool X11Pasteboard::setData(const QByteArray& data, const QString& type) {
@@ -116,79 +154,118 @@ bool X11Pasteboard::writeURLs(const QList<QUrl>& urls) {
     if (urls.isEmpty()) {
         return false;
     }
-    X11MimeData* own = ownData();
-    if (!own) {
-        own = publish();
+    if (X11MimeData* own = ownData(); own && !cleared) {
+        return own->addFileURLs(urls);
     }
-    return own->addFileURLs(urls);
+    auto* data = new X11MimeData;
+    data->addFileURLs(urls);
+    return publish(data);
 }
 
-X11Pasteboard::Change X11Pasteboard::current() const {
-    const std::int64_t count = watcher->changeCount();
-    if (known.count == count) {
+const X11Pasteboard::Change& X11Pasteboard::current() const {
+    const X11ClipboardWatcher::State state = watcher->state();
+    if (known.count != state.count) {
+        known = Change{};
+        known.count = state.count;
+        known.owner = state.owner;
+        known.local = state.owner != XCB_WINDOW_NONE && ownedByThisProcess(state.owner);
+    }
+    if (known.owner == XCB_WINDOW_NONE || known.targetsKnown || known.givenUp) {
         return known;
     }
-    Change change;
-    change.count = count;
-    const xcb_window_t owner = watcher->owner();
-    if (owner == XCB_WINDOW_NONE) {
-        return change;
-    }
-    if (ownedByThisProcess(owner)) {
+    if (known.local) {
         // Asking ourselves through the server would wait for an answer this thread must give.
-        change.local = true;
         if (const QMimeData* mime = clipboard()->mimeData(QClipboard::Clipboard)) {
-            change.targets = mime->formats();
+            known.targets = mime->formats();
         }
-        return change;
+        known.targetsKnown = true;
+        return known;
     }
-    X11ClipboardWatcher::Targets answer = watcher->fetchTargets(ownerTimeout);
+    const Clock::time_point start = Clock::now();
+    X11ClipboardWatcher::Targets answer = watcher->fetchTargets(deadline());
+    spent(start);
     switch (answer.outcome) {
     case X11ClipboardWatcher::Outcome::answered:
-        change.targets = std::move(answer.names);
+        known.targets = std::move(answer.names);
         // An empty answer is asked again on the next call: the owner may just not be ready.
-        if (!change.targets.isEmpty()) {
-            known = change;
-        }
+        known.targetsKnown = !known.targets.isEmpty();
         break;
     case X11ClipboardWatcher::Outcome::timedOut:
-        change.silent = true;
-        known = change;
+        known.givenUp = true;
         break;
     case X11ClipboardWatcher::Outcome::refused:
     case X11ClipboardWatcher::Outcome::superseded:
+    case X11ClipboardWatcher::Outcome::tooLarge:
         break;
     }
-    return change;
+    return known;
 }
 
-std::optional<QByteArray> X11Pasteboard::read(const Change& change, const QString& target,
-                                              bool asText) const {
-    if (change.silent) {
-        return std::nullopt;
+X11Pasteboard::Read X11Pasteboard::read(const QString& target, bool asText,
+                                        std::int64_t maxBytes) const {
+    if (known.givenUp) {
+        return {};
     }
-    if (change.local) {
+    if (known.local) {
         const QMimeData* mime = clipboard()->mimeData(QClipboard::Clipboard);
         if (!mime || !mime->hasFormat(target)) {
-            return std::nullopt;
+            return {};
         }
-        return mime->data(target);
+        QByteArray bytes = mime->data(target);
+        if (bytes.size() > maxBytes) {
+            return {std::nullopt, bytes.size()};
+        }
+        return {std::move(bytes), std::nullopt};
     }
-    X11ClipboardWatcher::Data answer = watcher->fetchData(target, ownerTimeout);
+    const std::int64_t count = known.count;
+    const Clock::time_point start = Clock::now();
+    X11ClipboardWatcher::Data answer =
+        watcher->fetchData(target, deadline(),
+                           qsizetype(std::min<std::int64_t>(
+                               maxBytes, qsizetype(X11ClipboardWatcher::maxTransferBytes))));
+    if (known.count == count) {
+        spent(start);
+    }
+    readDone(std::max<std::int64_t>(answer.bytes.size(), answer.size));
     switch (answer.outcome) {
     case X11ClipboardWatcher::Outcome::answered:
-        return asText ? utf8Text(std::move(answer.bytes), answer.type) : std::move(answer.bytes);
+        return {asText ? utf8Text(std::move(answer.bytes), answer.type) : std::move(answer.bytes),
+                std::nullopt};
+    case X11ClipboardWatcher::Outcome::tooLarge:
+        return {std::nullopt, answer.size};
     case X11ClipboardWatcher::Outcome::timedOut:
         // Ask this owner nothing more for this change.
-        if (known.count == change.count) {
-            known.silent = true;
+        if (known.count == count) {
+            known.givenUp = true;
         }
-        return std::nullopt;
+        return {};
     case X11ClipboardWatcher::Outcome::refused:
     case X11ClipboardWatcher::Outcome::superseded:
         break;
     }
-    return std::nullopt;
+    return {};
+}
+
+X11Pasteboard::Clock::time_point X11Pasteboard::deadline() const {
+    return Clock::now() +
+           std::max(Clock::duration::zero(), Clock::duration(readBudget) - known.blocked);
+}
+
+void X11Pasteboard::spent(Clock::time_point since) const {
+    known.blocked += Clock::now() - since;
+    if (known.blocked >= readBudget) {
+        // Past the budget the change is given up: the main thread is not held any longer.
+        known.givenUp = true;
+    }
+}
+
+void X11Pasteboard::readDone(std::int64_t bytes) const {
+    if (bytes < largeReadBytes) {
+        return;
+    }
+    // A large read leaves freed memory the C library keeps for itself; once the copy has been
+    // dealt with (stored or refused), give it back, so that a long-running process stays small.
+    QTimer::singleShot(memoryReturnDelay, timers.get(), [] { malloc_trim(0); });
 }
 
 bool X11Pasteboard::ownedByThisProcess(xcb_window_t owner) const {
@@ -202,14 +279,74 @@ X11MimeData* X11Pasteboard::ownData() const {
     return published.data();
 }
 
-X11MimeData* X11Pasteboard::publish() {
+bool X11Pasteboard::publish(X11MimeData* data) {
+    cleared = false;
+    catchUpQt();
     // Qt takes ownership and deletes the previous data; the guard notices.
-    auto* data = new X11MimeData;
     published = data;
     clipboard()->setMimeData(data, QClipboard::Clipboard);
+    const bool owned = claimWithCurrentTime();
     // The write is a change like any other: let the count show it before the caller reads it.
     watcher->sync();
-    return data;
+    return owned;
+}
+
+void X11Pasteboard::catchUpQt() {
+    xcb_connection_t* qt = qtX11Connection();
+    if (qt == nullptr || !watcher->isConnected() || !clipboard()->ownsClipboard()) {
+        return;
+    }
+    const xcb_window_t owner = watcher->ownerNow();
+    if (owner == XCB_WINDOW_NONE || ownedByThisProcess(owner)) {
+        return;
+    }
+    // Qt still believes it owns the clipboard another client took: the news is among the
+    // events it has not handled yet. Handled later, it would make Qt drop the data written now
+    // (its time would be older than the news). Let Qt handle its X events first; input, timers
+    // and sockets wait. A round trip first puts every event the server sent Qt in its queue.
+    const XcbReply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers);
+}
+
+bool X11Pasteboard::claimWithCurrentTime() {
+    if (!watcher->isConnected()) {
+        return false;
+    }
+    const xcb_window_t owner = watcher->ownerNow();
+    if (owner != XCB_WINDOW_NONE && ownedByThisProcess(owner)) {
+        qtOwner = owner;
+        return true;
+    }
+    // Qt claims with the time of the last event it handled; the server ignores a claim older
+    // than the current owner's, as when a copy came before Qt got to its events. Claim again
+    // for Qt's owner window with the server's time now.
+    xcb_connection_t* qt = qtX11Connection();
+    if (qt == nullptr) {
+        return false;
+    }
+    if (qtOwner == XCB_WINDOW_NONE) {
+        for (const xcb_window_t window : watcher->windowsNamed("Qt Selection Owner")) {
+            if (ownedByThisProcess(window)) {
+                qtOwner = window;
+                break;
+            }
+        }
+    }
+    if (qtOwner == XCB_WINDOW_NONE) {
+        return false;
+    }
+    const xcb_timestamp_t now = watcher->serverTime();
+    if (now == XCB_CURRENT_TIME) {
+        return false;
+    }
+    const xcb_atom_t selection = X11WindowProperty::atom(qt, "CLIPBOARD");
+    xcb_set_selection_owner(qt, qtOwner, selection, now);
+    const XcbReply<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(qt, xcb_get_selection_owner(qt, selection), nullptr));
+    return reply && reply->owner == qtOwner;
 }
 
 } // namespace brindlo

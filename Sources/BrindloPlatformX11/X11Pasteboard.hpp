@@ -4,6 +4,7 @@
 
 #include <xcb/xcb.h>
 
+#include <QObject>
 #include <QPointer>
 
 #include <chrono>
@@ -16,51 +17,78 @@ class X11MimeData;
 
 /// The CLIPBOARD selection as a Pasteboard. The change count counts XFixes owner events on a
 /// connection of its own, and another process's copy is read there too: its target list (mapped
-/// to type identifiers) and its data, with a time limit for each answer. An owner that lets a
-/// request go unanswered costs one wait per change: the change then counts as unavailable for
-/// every further question. Writes, and reads of this process's own copy, go through
-/// QClipboard. Needs a QGuiApplication; main thread only.
+/// to type identifiers) and its data. Reading one change may block for `readBudget` in all,
+/// whatever its owner does; a change whose owner let a request go unanswered, or that used up the
+/// budget, counts as unavailable for every further question. Writes, and reads of this process's
+/// own copy, go through QClipboard. Needs a QGuiApplication; main thread only.
 class X11Pasteboard final : public Pasteboard {
 public:
-    /// `ownerTimeout` bounds the wait for an owner's list of targets.
-    explicit X11Pasteboard(std::chrono::milliseconds ownerTimeout = std::chrono::seconds(5));
+    /// `readBudget` bounds the time the main thread may wait on the owner of one change.
+    explicit X11Pasteboard(std::chrono::milliseconds readBudget = std::chrono::seconds(5));
     ~X11Pasteboard() override;
 
     std::int64_t changeCount() const override;
     QStringList types() const override;
     std::optional<QByteArray> data(const QString& type) const override;
+    LimitedData limitedData(const QString& type, std::int64_t maxBytes) const override;
     QList<QUrl> fileURLs() const override;
 
     void clearContents() override;
-    void declareTypes(const QStringList& types) override;
+    bool declareTypes(const QStringList& types) override;
     bool setData(const QByteArray& data, const QString& type) override;
     bool writeURLs(const QList<QUrl>& urls) override;
 
 private:
-    /// What one change offers, learned once per change from a foreign owner.
+    using Clock = std::chrono::steady_clock;
+
+    /// What one change offers, learned once per change.
     struct Change {
         std::int64_t count = -1;
+        xcb_window_t owner = XCB_WINDOW_NONE;
         /// The owner is this process: read its QMimeData directly, never through the server.
         bool local = false;
-        /// The owner let a request go unanswered: nothing more is asked of it.
-        bool silent = false;
+        /// Nothing more is asked of the owner: it let a request go unanswered, or the budget
+        /// is spent.
+        bool givenUp = false;
+        bool targetsKnown = false;
         QStringList targets;
+        /// Learned from the file-list data: whether it names local files only.
+        std::optional<bool> namesLocalFiles;
+        Clock::duration blocked{};
+    };
+    struct Read {
+        std::optional<QByteArray> bytes;
+        std::optional<std::int64_t> tooLargeSize;
     };
 
-    Change current() const;
-    /// The bytes of one offered target; `asText` makes plain text UTF-8.
-    std::optional<QByteArray> read(const Change& change, const QString& target, bool asText) const;
+    /// The change now, its targets asked for when not yet known.
+    const Change& current() const;
+    /// The bytes of one offered target, up to `maxBytes`; `asText` makes plain text UTF-8.
+    Read read(const QString& target, bool asText, std::int64_t maxBytes) const;
+    Clock::time_point deadline() const;
+    void spent(Clock::time_point since) const;
+    void readDone(std::int64_t bytes) const;
     bool ownedByThisProcess(xcb_window_t owner) const;
     X11MimeData* ownData() const;
-    X11MimeData* publish();
+    /// Hands `data` to Qt and makes sure the server sees this process as the owner.
+    bool publish(X11MimeData* data);
+    bool claimWithCurrentTime();
+    /// Lets Qt learn of a copy that took the clipboard from it before it writes again.
+    void catchUpQt();
 
     std::unique_ptr<X11ClipboardWatcher> watcher;
-    std::chrono::milliseconds ownerTimeout;
+    std::chrono::milliseconds readBudget;
     /// Windows of Qt's connection share these bits: they tell our own clipboard owner apart.
     std::uint32_t qtResourceBase = 0;
     std::uint32_t qtResourceMask = 0;
+    /// The window Qt owns the clipboard with, once known.
+    xcb_window_t qtOwner = XCB_WINDOW_NONE;
     mutable Change known;
     QPointer<X11MimeData> published;
+    /// After clearContents: the next declaration or file list starts new content.
+    bool cleared = false;
+    /// Timers of this pasteboard (an empty clear, giving memory back) die with it.
+    std::unique_ptr<QObject> timers;
 };
 
 } // namespace brindlo

@@ -30,7 +30,7 @@ TEST_F(PasteboardWriterTest, WritesBytesUnderEveryIdentifierInListOrder) {
                                                 {u"com.example.custom"_qs, "custom"},
                                                 {u"public.html"_qs, "<b>text</b>"}};
     pasteboard->setContents({PasteboardUTI::png}, {{PasteboardUTI::png, "old"}});
-    const std::int64_t count = writer.write(representations, ClipKind::text);
+    const std::optional<std::int64_t> count = writer.write(representations, ClipKind::text);
     EXPECT_EQ(count, pasteboard->changeCount());
     EXPECT_EQ(pasteboard->types(),
               QStringList({"public.utf8-plain-text", "com.example.custom", "public.html"}));
@@ -70,4 +70,13 @@ TEST_F(PasteboardWriterTest, UnreadableFileListsAndOtherKindsGoBackAsBytes) {
         EXPECT_TRUE(pasteboard->fileURLs().isEmpty()) << c.name;
         EXPECT_EQ(pasteboard->data(PasteboardUTI::fileURL), c.payload) << c.name;
     }
+}
+
+TEST_F(PasteboardWriterTest, AWriteTheSystemRefusesIsReportedAsNotDone) {
+    pasteboard->setContents({PasteboardUTI::html}, {{PasteboardUTI::html, "<i>theirs</i>"}});
+    pasteboard->setRefusingWrites();
+    EXPECT_EQ(writer.write({{PasteboardUTI::utf8PlainText, "ours"}}, ClipKind::text), std::nullopt);
+    EXPECT_EQ(writer.write({{PasteboardUTI::fileURL, "file:///tmp/a"}}, ClipKind::fileURLs),
+              std::nullopt);
+    EXPECT_EQ(pasteboard->data(PasteboardUTI::html), QByteArray("<i>theirs</i>"));
 }

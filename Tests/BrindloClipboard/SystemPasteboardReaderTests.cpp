@@ -52,7 +52,7 @@ public:
     }
     QList<QUrl> fileURLs() const override { return {}; }
     void clearContents() override {}
-    void declareTypes(const QStringList&) override {}
+    bool declareTypes(const QStringList&) override { return true; }
     bool setData(const QByteArray&, const QString&) override { return false; }
     bool writeURLs(const QList<QUrl>&) override { return false; }
 };

@@ -4,6 +4,10 @@
 add_executable(CapturePeer CapturePeer.cpp)
 target_link_libraries(CapturePeer PRIVATE Qt6::Widgets)
 brindlo_warnings(CapturePeer)
+# SelectionPeer is an owner on raw xcb: late, slow, huge or changing hands during a request.
+add_executable(SelectionPeer SelectionPeer.cpp)
+target_link_libraries(SelectionPeer PRIVATE PkgConfig::XCB)
+brindlo_warnings(SelectionPeer)
 
 brindlo_test(X11PasteboardTests X11 TIMEOUT 120
     SOURCES
@@ -38,8 +42,9 @@ brindlo_test(X11WorkspaceTests X11 TIMEOUT 120
         BrindloGuiTestMain)
 
 foreach(test X11PasteboardTests X11WorkspaceTests)
-    add_dependencies(${test} CapturePeer)
-    target_compile_definitions(${test} PRIVATE BRINDLO_CAPTURE_PEER="$<TARGET_FILE:CapturePeer>")
+    add_dependencies(${test} CapturePeer SelectionPeer)
+    target_compile_definitions(${test} PRIVATE BRINDLO_CAPTURE_PEER="$<TARGET_FILE:CapturePeer>"
+        BRINDLO_SELECTION_PEER="$<TARGET_FILE:SelectionPeer>")
 endforeach()
 
 # The whole road of a copy, once the capture and store modules are there.
@@ -53,7 +58,8 @@ if(TARGET BrindloClipboard AND TARGET BrindloStore)
             BrindloStore
             BrindloPlatformX11
             BrindloGuiTestMain)
-    add_dependencies(X11CaptureTests CapturePeer)
+    add_dependencies(X11CaptureTests CapturePeer SelectionPeer)
     target_compile_definitions(X11CaptureTests PRIVATE
-        BRINDLO_CAPTURE_PEER="$<TARGET_FILE:CapturePeer>")
+        BRINDLO_CAPTURE_PEER="$<TARGET_FILE:CapturePeer>"
+        BRINDLO_SELECTION_PEER="$<TARGET_FILE:SelectionPeer>")
 endif()

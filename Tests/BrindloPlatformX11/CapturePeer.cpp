@@ -6,12 +6,16 @@
 //       or @PATH for a file's bytes), prints "ready" and serves requests, logging each one to
 //       FILE ("targets", or "data TARGET"). --silent never answers any request; --hang-on-data
 //       answers the target list but never the data.
+//   CapturePeer links TEXT URL...
+//       Copies the URLs with QMimeData::setUrls and TEXT with setText, as Qt and KDE
+//       applications publish a copied link, prints "ready" and serves requests.
 //   CapturePeer window TITLE
 //       Shows a window and prints "ready WINDOW-ID".
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QMimeData>
+#include <QUrl>
 #include <QWidget>
 
 #include <chrono>
@@ -106,6 +110,20 @@ int own(const QStringList& arguments) {
     return QApplication::exec();
 }
 
+int links(const QStringList& arguments) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& argument : arguments.mid(1)) {
+        urls.append(QUrl(argument));
+    }
+    data->setUrls(urls);
+    data->setText(arguments.at(0));
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return QApplication::exec();
+}
+
 int window(const QString& title) {
     QWidget widget;
     widget.setWindowTitle(title);
@@ -124,10 +142,14 @@ int main(int argc, char** argv) {
     if (arguments.value(0) == QLatin1String("own")) {
         return own(arguments.mid(1));
     }
+    if (arguments.value(0) == QLatin1String("links") && arguments.size() >= 3) {
+        return links(arguments.mid(1));
+    }
     if (arguments.value(0) == QLatin1String("window") && arguments.size() == 2) {
         return window(arguments.at(1));
     }
     std::fprintf(stderr, "usage: CapturePeer own [--log FILE] [--silent | --hang-on-data] "
-                         "TARGET=VALUE... | CapturePeer window TITLE\n");
+                         "TARGET=VALUE... | CapturePeer links TEXT URL... | "
+                         "CapturePeer window TITLE\n");
     return 2;
 }

@@ -77,9 +77,12 @@ QByteArray xclipPaste(const QString& target) {
         .output;
 }
 
-Peer::Peer(const QStringList& arguments) : process(std::make_unique<QProcess>()) {
+Peer::Peer(const QStringList& arguments) : Peer(QStringLiteral(BRINDLO_CAPTURE_PEER), arguments) {}
+
+Peer::Peer(const QString& program, const QStringList& arguments)
+    : process(std::make_unique<QProcess>()) {
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(QStringLiteral(BRINDLO_CAPTURE_PEER), arguments);
+    process->start(program, arguments);
     QByteArray line;
     ready = waitUntil([&] {
                 line += process->readAllStandardOutput();

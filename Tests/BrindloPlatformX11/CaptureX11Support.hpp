@@ -36,11 +36,12 @@ void xclipCopyFile(const QString& path, const QString& target);
 /// What `xclip -o -t target` prints for CLIPBOARD.
 QByteArray xclipPaste(const QString& target);
 
-/// A CapturePeer process, ended when this goes.
+/// A CapturePeer (or another peer program's) process, ended when this goes.
 class Peer final {
 public:
     /// Starts the peer and waits for its "ready" line.
     explicit Peer(const QStringList& arguments);
+    Peer(const QString& program, const QStringList& arguments);
     ~Peer();
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;

@@ -9,6 +9,7 @@
 #include "BrindloPlatformX11/X11Workspace.hpp"
 #include "BrindloStore/SQLiteClipboardStore.hpp"
 #include "Support/Await.hpp"
+#include "Support/ResidentMemory.hpp"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -21,9 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <functional>
 #include <iostream>
+#include <optional>
 
 namespace brindlo {
 namespace {
@@ -167,8 +172,11 @@ TEST_F(X11CaptureTests, RejectsACopyAboveTheSizeLimit) {
               << " MiB while it was read and refused\n";
     const auto* rejected = events.at(0).as<Event::Rejected>();
     ASSERT_TRUE(rejected);
-    EXPECT_EQ(rejected->decision,
-              PrivacyFilter::Decision::denyTooLarge(40 * 1000 * 1000, 33554432));
+    // Receiving stops once the limit is passed: the size is what was known then.
+    EXPECT_EQ(rejected->decision.kind(), Kind::denyTooLarge);
+    EXPECT_EQ(rejected->decision.limit(), 33554432);
+    EXPECT_GT(rejected->decision.bytes(), 33554432);
+    EXPECT_LE(rejected->decision.bytes(), 40 * 1000 * 1000);
 }
 
 TEST_F(X11CaptureTests, ASilentOwnerHoldsTheMainThreadOncePerChange) {
@@ -214,7 +222,7 @@ TEST_F(X11CaptureTests, WhatTheWriterWritesReadsBackInEveryClient) {
     const PasteboardWriter writer(pasteboard);
     const QByteArray image = pngBytes(5, 4);
     const std::int64_t before = pasteboard->changeCount();
-    const std::int64_t after = writer.write(
+    const std::optional<std::int64_t> after = writer.write(
         {{utf8Text, "Sch\xc3\xb6n"}, {html, "<i>Sch\xc3\xb6n</i>"}, {png, image}}, ClipKind::text);
     EXPECT_NE(after, before);
     EXPECT_EQ(after, pasteboard->changeCount());
@@ -245,6 +253,182 @@ TEST_F(X11CaptureTests, AWriteBackOfAStoredItemMergesIntoIt) {
     ASSERT_TRUE(merged);
     EXPECT_EQ(merged->item.id, item.id);
     EXPECT_EQ(test::await(store->count()), 1);
+}
+
+TEST_F(X11CaptureTests, RecordsCopiedLinksAndRemoteFilesFromTheirText) {
+    const auto payloadOf = [this](const ClipItem& item, const QString& uti) {
+        for (const ClipPayload& payload : payloadsOf(item)) {
+            if (payload.uti == uti) {
+                return std::optional<QByteArray>(test::await(store->data(payload)));
+            }
+        }
+        return std::optional<QByteArray>();
+    };
+    {
+        // As Qt and KDE applications publish a copied link.
+        const Peer link({QStringLiteral("links"), QStringLiteral("Example page"),
+                         QStringLiteral("https://example.org/page?q=1")});
+        ASSERT_TRUE(link.isReady());
+        ASSERT_TRUE(waitForEvents(1));
+        const auto* captured = events.at(0).as<Event::Captured>();
+        ASSERT_TRUE(captured);
+        EXPECT_EQ(captured->item.kind, ClipKind::text);
+        EXPECT_EQ(captured->item.title, QStringLiteral("Example page"));
+        EXPECT_EQ(payloadOf(captured->item, utf8Text), QByteArray("Example page"));
+        EXPECT_EQ(payloadOf(captured->item, url), QByteArray("https://example.org/page?q=1"));
+        EXPECT_EQ(payloadOf(captured->item, fileURL), std::nullopt);
+    }
+    {
+        // As a file manager copies files of a remote folder.
+        const Peer remote(QStringLiteral(BRINDLO_SELECTION_PEER),
+                          {QStringLiteral("x-special/gnome-copied-files=copy\nsftp://host/a.txt"),
+                           QStringLiteral("UTF8_STRING=a.txt")});
+        ASSERT_TRUE(remote.isReady());
+        ASSERT_TRUE(waitForEvents(2));
+        const auto* captured = events.at(1).as<Event::Captured>();
+        ASSERT_TRUE(captured);
+        EXPECT_EQ(captured->item.kind, ClipKind::text);
+        EXPECT_EQ(payloadOf(captured->item, utf8Text), QByteArray("a.txt"));
+        EXPECT_EQ(payloadOf(captured->item, fileURL), std::nullopt);
+    }
+}
+
+TEST_F(X11CaptureTests, ACopyMadeDuringAReadIsRecordedAloneAndWhole) {
+    // The first owner hands the clipboard to xclip while it is asked for its HTML, and answers
+    // all the same.
+    const Peer first(
+        QStringLiteral(BRINDLO_SELECTION_PEER),
+        {QStringLiteral("--on-data"), QStringLiteral("text/html"),
+         QStringLiteral("printf 'second copy' | xclip -selection clipboard -i >/dev/null 2>&1"),
+         QStringLiteral("text/html=<b>first copy</b>"), QStringLiteral("UTF8_STRING=first copy")});
+    ASSERT_TRUE(first.isReady());
+    ASSERT_TRUE(waitForEvents(1));
+    // Time for a second record, if there were one.
+    waitUntil([] { return false; }, std::chrono::milliseconds(1000));
+    ASSERT_EQ(events.size(), 1u);
+    const auto* captured = events.at(0).as<Event::Captured>();
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(captured->item.title, QStringLiteral("second copy"));
+    const QList<ClipPayload> payloads = payloadsOf(captured->item);
+    ASSERT_EQ(payloads.size(), 1);
+    EXPECT_EQ(payloads.at(0).uti, utf8Text);
+    EXPECT_EQ(test::await(store->data(payloads.at(0))), QByteArray("second copy"));
+    EXPECT_EQ(test::await(store->count()), 1);
+}
+
+// The main thread's longest stalls while `during` runs, seen by a steady timer.
+QList<qint64> stallsDuring(const std::function<void()>& during) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    QList<qint64> stalls;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (now - last > 100) {
+            stalls.append(now - last);
+        }
+        last = now;
+    });
+    heartbeat.start(20);
+    during();
+    return stalls;
+}
+
+TEST_F(X11CaptureTests, AnOversizedCopyIsNotReceivedPastTheLimit) {
+    const std::int64_t limit = Preferences{}.maxItemBytes;
+    // 300 MB in increments, announced with its size and, as the protocol allows, without.
+    for (const QString& announce : {QStringLiteral("300000000"), QStringLiteral("0")}) {
+        SCOPED_TRACE(announce.toStdString());
+        events.clear();
+        const std::int64_t residentBefore = test::residentBytes();
+        ASSERT_TRUE(test::resetResidentPeak());
+        std::optional<Peer> owner;
+        const QList<qint64> stalls = stallsDuring([&] {
+            owner.emplace(QStringLiteral(BRINDLO_SELECTION_PEER),
+                          QStringList{QStringLiteral("--chunk"), QStringLiteral("262144"),
+                                      QStringLiteral("--announce"), announce,
+                                      QStringLiteral("image/png=#300000000")});
+            ASSERT_TRUE(owner->isReady());
+            ASSERT_TRUE(waitForEvents(1, std::chrono::seconds(10)));
+        });
+        const std::int64_t peakGrowth = test::residentPeakBytes() - residentBefore;
+        std::cout << "300 MB copy (announced " << announce.toStdString()
+                  << "): peak resident memory +" << peakGrowth / 1024 / 1024
+                  << " MiB, longest main-thread stall "
+                  << (stalls.isEmpty() ? 0 : *std::max_element(stalls.begin(), stalls.end()))
+                  << " ms\n";
+        const auto* rejected = events.at(0).as<Event::Rejected>();
+        ASSERT_TRUE(rejected);
+        EXPECT_EQ(rejected->decision.kind(), Kind::denyTooLarge);
+        EXPECT_GT(rejected->decision.bytes(), limit);
+        EXPECT_LE(peakGrowth, limit + 8 * 1024 * 1024);
+    }
+}
+
+TEST_F(X11CaptureTests, ASlowOwnerHoldsTheMainThreadAtMostFiveSecondsPerChange) {
+    // Pieces 1.5 s apart: the whole copy would take 30 s.
+    const QList<qint64> stalls = stallsDuring([&] {
+        const Peer slow(QStringLiteral(BRINDLO_SELECTION_PEER),
+                        {QStringLiteral("--chunk"), QStringLiteral("1000"),
+                         QStringLiteral("--piece-delay"), QStringLiteral("1500"),
+                         QStringLiteral("UTF8_STRING=#20000")});
+        ASSERT_TRUE(slow.isReady());
+        ASSERT_TRUE(waitForEvents(1, std::chrono::seconds(10)));
+        // The monitor's retries of the change ask nothing more.
+        waitUntil([] { return false; }, std::chrono::seconds(1));
+    });
+    qint64 total = 0;
+    for (const qint64 stall : stalls) {
+        std::cout << "slow owner held the main thread for " << stall << " ms\n";
+        total += stall;
+    }
+    EXPECT_LE(total, 5300);
+    const auto* rejected = events.at(0).as<Event::Rejected>();
+    ASSERT_TRUE(rejected);
+    EXPECT_EQ(rejected->decision.kind(), Kind::denyNoUsableContent);
+
+    xclipCopy("after the slow one");
+    ASSERT_TRUE(waitForEvents(2));
+    const auto* captured = events.back().as<Event::Captured>();
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(captured->item.title, QStringLiteral("after the slow one"));
+}
+
+TEST_F(X11CaptureTests, LargeCopiesLeaveNoMemoryBehind) {
+    // One copy under the limit, recorded, and one above it, refused.
+    for (const int mebibytes : {20, 40}) {
+        SCOPED_TRACE(mebibytes);
+        const QString path = test::writeTemporaryFile(QStringLiteral("large.txt"), {});
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            QByteArray piece(1024 * 1024, 'x');
+            for (int i = 0; i < mebibytes; ++i) {
+                piece[0] = char('a' + i % 26 + mebibytes);
+                file.write(piece);
+            }
+        }
+        // A clean start: what earlier steps left in the C library's heap goes back first.
+        waitUntil([] { return false; }, std::chrono::seconds(1));
+        malloc_trim(0);
+        const std::int64_t before = test::residentBytes();
+        events.clear();
+        test::xclipCopyFile(path, QStringLiteral("UTF8_STRING"));
+        ASSERT_TRUE(waitForEvents(1, std::chrono::seconds(10)));
+        EXPECT_TRUE(mebibytes < 32 ? bool(events.at(0).as<Event::Captured>())
+                                   : bool(events.at(0).as<Event::Rejected>()));
+        std::int64_t after = 0;
+        const bool small = waitUntil(
+            [&] {
+                after = test::residentBytes();
+                return after - before < 8 * 1024 * 1024;
+            },
+            std::chrono::seconds(3));
+        std::cout << mebibytes << " MiB copy: resident memory " << before / 1024 / 1024
+                  << " MiB before, " << after / 1024 / 1024 << " MiB after\n";
+        EXPECT_TRUE(small);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QStringEncoder>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -170,20 +171,50 @@ TEST(X11PasteboardTests, ReadsFileURLsFromEitherFileListFormat) {
                             QUrl(QStringLiteral("file:///tmp/c.txt"))};
     X11Pasteboard board;
 
-    const QByteArray uriList = "file:///tmp/a%20b.txt\r\n# a comment\r\nhttp://example.org/\r\n"
-                               "file:///tmp/c.txt\r\n";
+    const QByteArray uriList = "file:///tmp/a%20b.txt\r\n# a comment\r\nfile:///tmp/c.txt\r\n";
     ASSERT_TRUE(copyWithXclip(board, uriList, QStringLiteral("text/uri-list")));
     EXPECT_EQ(board.fileURLs(), files);
     EXPECT_EQ(board.fileURLs().constFirst().toLocalFile(), QStringLiteral("/tmp/a b.txt"));
+    EXPECT_EQ(board.types(), QStringList{fileURL});
     EXPECT_EQ(board.data(fileURL), uriList);
 
     ASSERT_TRUE(copyWithXclip(board, "copy\nfile:///tmp/a%20b.txt\nfile:///tmp/c.txt",
                               QStringLiteral("x-special/gnome-copied-files")));
     EXPECT_EQ(board.fileURLs(), files);
+}
 
-    // Web addresses alone are no files.
-    ASSERT_TRUE(copyWithXclip(board, "http://example.org/\r\n", QStringLiteral("text/uri-list")));
-    EXPECT_TRUE(board.fileURLs().isEmpty());
+TEST(X11PasteboardTests, AFileListOfLinksOrRemoteFilesIsNoFileList) {
+    // Before its data is read a file list counts as files; once read, links and remote files
+    // change the type it stands for.
+    struct Case {
+        QString target;
+        QByteArray offered;
+        QStringList typesAfter;
+        std::optional<QByteArray> url;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("text/uri-list"),
+         "https://example.org/a?b=c\r\n",
+         {url},
+         "https://example.org/a?b=c"},
+        {QStringLiteral("text/uri-list"),
+         "file:///tmp/a.txt\r\nhttp://example.org/\r\n",
+         {url},
+         "file:///tmp/a.txt"},
+        {QStringLiteral("x-special/gnome-copied-files"),
+         "copy\nsftp://host/home/a.txt",
+         {QStringLiteral("x-special/gnome-copied-files")},
+         std::nullopt},
+    };
+    X11Pasteboard board;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offered.toStdString());
+        ASSERT_TRUE(copyWithXclip(board, c.offered, c.target));
+        EXPECT_EQ(board.types(), QStringList{fileURL});
+        EXPECT_TRUE(board.fileURLs().isEmpty());
+        EXPECT_EQ(board.types(), c.typesAfter);
+        EXPECT_EQ(board.data(url), c.url);
+    }
 }
 
 TEST(X11PasteboardTests, ASilentOwnerCostsOneTimeoutPerChange) {
@@ -346,6 +377,54 @@ TEST(X11PasteboardTests, SeesAForeignCopyRightAfterItsOwnWrite) {
         ASSERT_TRUE(copyWithXclip(board, theirs, asHTML ? QStringLiteral("text/html") : QString()));
         EXPECT_EQ(board.types(), QStringList{asHTML ? html : utf8Text});
         EXPECT_EQ(board.data(asHTML ? html : utf8Text), theirs);
+    }
+}
+
+TEST(X11PasteboardTests, ALateRefusalOfAnAbandonedRequestIsNotTheCurrentAnswer) {
+    X11Pasteboard board(std::chrono::milliseconds(1000));
+    std::int64_t before = board.changeCount();
+    // It refuses its data request only once it has lost the clipboard, long after we gave up.
+    const Peer first(QStringLiteral(BRINDLO_SELECTION_PEER),
+                     {QStringLiteral("--refuse-when-lost"), QStringLiteral("150"),
+                      QStringLiteral("UTF8_STRING=first")});
+    ASSERT_TRUE(first.isReady());
+    ASSERT_TRUE(changedSince(board, before));
+    ASSERT_EQ(board.types(), QStringList{utf8Text});
+    EXPECT_EQ(board.data(utf8Text), std::nullopt);
+
+    // The next owner answers slowly, so the refusal arrives while its answers are awaited.
+    before = board.changeCount();
+    const Peer second(QStringLiteral(BRINDLO_SELECTION_PEER),
+                      {QStringLiteral("--answer-delay"), QStringLiteral("400"),
+                       QStringLiteral("UTF8_STRING=second")});
+    ASSERT_TRUE(second.isReady());
+    ASSERT_TRUE(changedSince(board, before));
+    EXPECT_EQ(board.types(), QStringList{utf8Text});
+    EXPECT_EQ(board.data(utf8Text), QByteArray("second"));
+}
+
+TEST(X11PasteboardTests, AWriteRightAfterAForeignCopyTakesTheClipboardWithOneClaim) {
+    X11Pasteboard board;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        // Qt's event loop does not run between the foreign copy and the write, so Qt has not
+        // seen the copy's time.
+        const std::int64_t beforeCopy = board.changeCount();
+        xclipCopy("theirs " + QByteArray::number(round));
+        for (int i = 0; i < 500 && board.changeCount() == beforeCopy; ++i) {
+            QThread::msleep(2);
+        }
+        ASSERT_NE(board.changeCount(), beforeCopy);
+
+        const QByteArray ours = "ours " + QByteArray::number(round);
+        const std::int64_t beforeWrite = board.changeCount();
+        board.clearContents();
+        EXPECT_TRUE(board.declareTypes({utf8Text}));
+        EXPECT_TRUE(board.setData(ours, utf8Text));
+        // One claim: other clients never see an empty clipboard in between.
+        EXPECT_EQ(board.changeCount(), beforeWrite + 1);
+        EXPECT_EQ(xclipPaste(QStringLiteral("UTF8_STRING")), ours);
+        EXPECT_EQ(board.data(utf8Text), ours);
     }
 }
 
