@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -183,6 +184,79 @@ TEST_F(HotKeyX11Test, EndingTheRegistryReleasesTheGrabs) {
     registry.reset();
     HotKeyPastePeerProcess other({"grab-key", "8", "768"});
     EXPECT_TRUE(other.waitForLine("registered"));
+}
+
+// The key code xmodmap lists for a key symbol's name.
+int keycodeOf(const QString& name) {
+    QProcess xmodmap;
+    xmodmap.start(QStringLiteral("xmodmap"), {QStringLiteral("-pke")});
+    xmodmap.waitForFinished();
+    for (const QString& line : QString::fromUtf8(xmodmap.readAllStandardOutput()).split(u'\n')) {
+        // "keycode  54 = c C c C"
+        const QStringList words = line.simplified().split(u' ');
+        if (words.size() >= 4 && words.at(0) == QLatin1String("keycode") && words.at(3) == name) {
+            return words.at(1).toInt();
+        }
+    }
+    return 0;
+}
+
+void swapKeys(int first, int second, const QString& firstKeys, const QString& secondKeys) {
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xmodmap"),
+                                {QStringLiteral("-e"),
+                                 QStringLiteral("keycode %1 = %2").arg(first).arg(secondKeys),
+                                 QStringLiteral("-e"),
+                                 QStringLiteral("keycode %1 = %2").arg(second).arg(firstKeys)}),
+              0);
+}
+
+TEST_F(HotKeyX11Test, HotKeysFollowTheirKeysWhenTheKeyboardMapChanges) {
+    const int c = keycodeOf(QStringLiteral("c"));
+    const int x = keycodeOf(QStringLiteral("x"));
+    ASSERT_NE(c, 0);
+    ASSERT_NE(x, 0);
+    int summons = 0;
+    registry->registerHotKey(KeyCombo::defaultSummon(), [&] { ++summons; });
+
+    // As a layout switch moves letters to other keys.
+    swapKeys(c, x, QStringLiteral("c C"), QStringLiteral("x X"));
+    // The marker alone: the new map has reached this process.
+    pressThenSync({});
+    pressThenSync({"ctrl+shift+c"});
+    EXPECT_EQ(summons, 1);
+    pressThenSync({"ctrl+shift+x"});
+    EXPECT_EQ(summons, 1);
+
+    swapKeys(c, x, QStringLiteral("x X"), QStringLiteral("c C"));
+    pressThenSync({});
+    pressThenSync({"ctrl+shift+c", "ctrl+shift+x"});
+    EXPECT_EQ(summons, 2);
+}
+
+TEST(HotKeyX11LifetimeTest, RegistryEndingOnAnotherThreadWaitsForARunningAction) {
+    auto registry = std::make_unique<HotKeyRegistry>(std::make_shared<X11HotKeySystem>());
+    std::atomic<bool> actionDone = false;
+    std::atomic<bool> endedWhileRunning = false;
+    std::atomic<bool> ended = false;
+    std::thread ender;
+    registry->registerHotKey(KeyCombo::defaultSummon(), [&] {
+        ender = std::thread([&] {
+            registry.reset();
+            endedWhileRunning = !actionDone;
+            ended = true;
+        });
+        // The action is still running while the registry ends on the other thread.
+        QThread::msleep(300);
+        actionDone = true;
+    });
+    xdotool({"key", "ctrl+shift+c"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, 5000));
+    ender.join();
+    EXPECT_FALSE(endedWhileRunning);
+
+    // Presses go on reaching Qt's connection without touching the ended system.
+    xdotool({"key", "ctrl+shift+c"});
+    QTest::qWait(100);
 }
 
 TEST(HotKeyX11LifetimeTest, RegistryOutlivingTheApplicationEndsQuietly) {
