@@ -30,8 +30,24 @@
 #include <iostream>
 #include <optional>
 
+// The address sanitizer's allocator holds freed memory in quarantine and adds shadow memory:
+// resident sizes say nothing about the code there.
+#if defined(__SANITIZE_ADDRESS__)
+#define BRINDLO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRINDLO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace brindlo {
 namespace {
+
+#ifdef BRINDLO_ADDRESS_SANITIZER
+constexpr bool residentMemoryTellsAnything = false;
+#else
+constexpr bool residentMemoryTellsAnything = true;
+#endif
 
 using Event = CaptureEngine::Event;
 using Kind = PrivacyFilter::Decision::Kind;
@@ -362,7 +378,9 @@ TEST_F(X11CaptureTests, AnOversizedCopyIsNotReceivedPastTheLimit) {
         ASSERT_TRUE(rejected);
         EXPECT_EQ(rejected->decision.kind(), Kind::denyTooLarge);
         EXPECT_GT(rejected->decision.bytes(), limit);
-        EXPECT_LE(peakGrowth, limit + 8 * 1024 * 1024);
+        if (residentMemoryTellsAnything) {
+            EXPECT_LE(peakGrowth, limit + 8 * 1024 * 1024);
+        }
     }
 }
 
@@ -418,6 +436,9 @@ TEST_F(X11CaptureTests, LargeCopiesLeaveNoMemoryBehind) {
         ASSERT_TRUE(waitForEvents(1, std::chrono::seconds(10)));
         EXPECT_TRUE(mebibytes < 32 ? bool(events.at(0).as<Event::Captured>())
                                    : bool(events.at(0).as<Event::Rejected>()));
+        if (!residentMemoryTellsAnything) {
+            continue;
+        }
         std::int64_t after = 0;
         const bool small = waitUntil(
             [&] {
