@@ -14,7 +14,10 @@ ScreenshotRelay::Outcome ScreenshotRelay::relay(const QUrl& fileURL, bool moveTo
         return Unreadable{};
     }
     // Whatever the file's format, it goes out as PNG: screenshot tools save PNG.
-    writer.write({{PasteboardUTI::png, *bytes}}, ClipKind::image);
+    // A refused write copied nothing, so the file stays where it is and the owner may try again.
+    if (!writer.write({{PasteboardUTI::png, *bytes}}, ClipKind::image)) {
+        return Unreadable{};
+    }
     if (!moveToTrash) {
         return Copied{false};
     }

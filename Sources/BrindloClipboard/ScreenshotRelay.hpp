@@ -23,7 +23,7 @@ public:
         QString reason; // the system's description of the failed move
         friend bool operator==(const CopiedButNotTrashed&, const CopiedButNotTrashed&) = default;
     };
-    struct Unreadable {
+    struct Unreadable { // nothing was written: the file was unreadable or the write refused
         friend bool operator==(const Unreadable&, const Unreadable&) = default;
     };
     using Outcome = std::variant<Copied, CopiedButNotTrashed, Unreadable>;

@@ -451,7 +451,14 @@ QCoro::Task<> PopupController::runActivation(std::shared_ptr<Parts> parts,
     if (!written) {
         co_return;
     }
-    parts->writer.write(*written, item.kind);
+    if (!parts->writer.write(*written, item.kind)) {
+        // Another client kept the clipboard: pasting now would paste its contents, not the item.
+        if (self) {
+            self->viewModel->setStatusMessage(
+                QStringLiteral("Brindlo couldn't put the item on the clipboard."));
+        }
+        co_return;
+    }
     QList<ClipPayload> payloads;
     try {
         payloads = co_await parts->store->payloads(item.id);

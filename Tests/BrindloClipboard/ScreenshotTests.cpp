@@ -187,6 +187,14 @@ TEST_F(ScreenshotRelayTest, AFailedMoveStillCopiesAndCarriesTheReason) {
     EXPECT_EQ(pasteboard->data(PasteboardUTI::png), QByteArray("png"));
 }
 
+TEST_F(ScreenshotRelayTest, ARefusedWriteKeepsTheFileForAnotherTry) {
+    files->setContents(shot.toLocalFile(), "png");
+    pasteboard->setRefusingWrites();
+    EXPECT_EQ(relay.relay(shot, true), ScreenshotRelay::Outcome(ScreenshotRelay::Unreadable{}));
+    EXPECT_TRUE(files->trashed().isEmpty());
+    EXPECT_TRUE(files->exists(shot.toLocalFile()));
+}
+
 TEST(ScreenshotLocationTest, PicturesScreenshotsWhenItExistsElseTheDesktop) {
     // The tests run with a throwaway home.
     const QDir home = QDir::home();

@@ -377,6 +377,18 @@ TEST_F(PopupControllerTest, ARefusedPasteLeavesTheItemAndShowsWhy) {
     EXPECT_TRUE(input->postedKeystrokes().empty());
 }
 
+TEST_F(PopupControllerTest, ARefusedWritePastesNothingAndSaysSo) {
+    const ClipItem item = add("hello", false, 1);
+    pasteboard->setRefusingWrites();
+    make();
+    reload();
+    EXPECT_TRUE(controller->handle(key(18, command, "1")));
+    QTest::qWait(150);
+    EXPECT_TRUE(input->postedKeystrokes().empty()); // it would paste what another client copied
+    EXPECT_EQ(model().statusMessage(), "Brindlo couldn't put the item on the clipboard.");
+    EXPECT_EQ(test::await(store->items()).first().lastUsedAt, item.lastUsedAt);
+}
+
 TEST_F(PopupControllerTest, CommandDigitBeyondTheRowsIsConsumedAndDoesNothing) {
     add("a", false, 1);
     make();
