@@ -195,8 +195,8 @@ TEST_F(X11CaptureTests, RejectsACopyAboveTheSizeLimit) {
     EXPECT_LE(rejected->decision.bytes(), 40 * 1000 * 1000);
 }
 
-TEST_F(X11CaptureTests, ASilentOwnerHoldsTheMainThreadOncePerChange) {
-    // A steady timer shows how long the main thread was held.
+// The main thread's stalls longer than `longerThanMs` while `during` runs, seen by a steady timer.
+QList<qint64> stallsDuring(const std::function<void()>& during, qint64 longerThanMs = 100) {
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0;
@@ -204,22 +204,27 @@ TEST_F(X11CaptureTests, ASilentOwnerHoldsTheMainThreadOncePerChange) {
     QTimer heartbeat;
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
-        if (now - last > 1000) {
+        if (now - last > longerThanMs) {
             stalls.append(now - last);
         }
         last = now;
     });
     heartbeat.start(20);
+    during();
+    return stalls;
+}
 
-    {
-        const Peer peer({QStringLiteral("own"), QStringLiteral("--silent"),
-                         QStringLiteral("text/plain=a"), QStringLiteral("text/html=<b>a</b>"),
-                         QStringLiteral("text/uri-list=file:///tmp/a")});
-        ASSERT_TRUE(peer.isReady());
-        // The first read and the monitor's two retries at 0.35 s, with room to spare.
-        waitUntil([] { return false; }, std::chrono::seconds(7));
-    }
-    heartbeat.stop();
+TEST_F(X11CaptureTests, ASilentOwnerHoldsTheMainThreadOncePerChange) {
+    const QList<qint64> stalls = stallsDuring(
+        [&] {
+            const Peer peer({QStringLiteral("own"), QStringLiteral("--silent"),
+                             QStringLiteral("text/plain=a"), QStringLiteral("text/html=<b>a</b>"),
+                             QStringLiteral("text/uri-list=file:///tmp/a")});
+            ASSERT_TRUE(peer.isReady());
+            // The first read and the monitor's two retries at 0.35 s, with room to spare.
+            waitUntil([] { return false; }, std::chrono::seconds(7));
+        },
+        1000);
     for (const qint64 stall : stalls) {
         std::cout << "silent owner held the main thread for " << stall << " ms\n";
     }
@@ -330,25 +335,6 @@ TEST_F(X11CaptureTests, ACopyMadeDuringAReadIsRecordedAloneAndWhole) {
     EXPECT_EQ(payloads.at(0).uti, utf8Text);
     EXPECT_EQ(test::await(store->data(payloads.at(0))), QByteArray("second copy"));
     EXPECT_EQ(test::await(store->count()), 1);
-}
-
-// The main thread's longest stalls while `during` runs, seen by a steady timer.
-QList<qint64> stallsDuring(const std::function<void()>& during) {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    QList<qint64> stalls;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        if (now - last > 100) {
-            stalls.append(now - last);
-        }
-        last = now;
-    });
-    heartbeat.start(20);
-    during();
-    return stalls;
 }
 
 TEST_F(X11CaptureTests, AnOversizedCopyIsNotReceivedPastTheLimit) {
