@@ -153,13 +153,11 @@ BENCHMARK(BM_OpenExisting999With20Blobs)
     ->UseRealTime()
     ->Repetitions(repetitions);
 
-void BM_InsertImage5MiB(benchmark::State& state) {
-    Folder folder;
-    SQLiteClipboardStore store(folder.directory, ClipPayload::inlineByteLimit);
-    fill(store, 200);
-    ClipboardStoring& history = store;
+// Times inserting a new item with a 5 MiB image; each one is deleted untimed, which keeps the
+// folder from growing by 5 MiB a turn.
+void insertImages5MiB(benchmark::State& state, ClipboardStoring& history, int firstNumber) {
     const QByteArray image = noise(5 * 1024 * 1024);
-    int n = 2000000;
+    int n = firstNumber;
     for (auto _ : state) {
         ClipItem item = textItem(n, n);
         ++n;
@@ -168,9 +166,16 @@ void BM_InsertImage5MiB(benchmark::State& state) {
             {QUuid::createUuid(), item.id, "public.png", PayloadStorage::inlineBytes(image)}};
         await(history.insert(item, payloads));
         state.PauseTiming();
-        await(history.deleteItem(item.id)); // keeps the folder from growing by 5 MiB a turn
+        await(history.deleteItem(item.id));
         state.ResumeTiming();
     }
+}
+
+void BM_InsertImage5MiB(benchmark::State& state) {
+    Folder folder;
+    SQLiteClipboardStore store(folder.directory, ClipPayload::inlineByteLimit);
+    fill(store, 200);
+    insertImages5MiB(state, store, 2000000);
 }
 BENCHMARK(BM_InsertImage5MiB)
     ->Unit(benchmark::kMillisecond)
@@ -206,20 +211,7 @@ const QString& imageStore(int imageCount) {
 // insertion must not grow with the number of stored blobs.
 void BM_InsertImage5MiBBeside(benchmark::State& state) {
     SQLiteClipboardStore store(imageStore(int(state.range(0))), ClipPayload::inlineByteLimit);
-    ClipboardStoring& history = store;
-    const QByteArray image = noise(5 * 1024 * 1024);
-    int n = 3000000;
-    for (auto _ : state) {
-        ClipItem item = textItem(n, n);
-        ++n;
-        item.kind = ClipKind::image;
-        const QList<ClipPayload> payloads{
-            {QUuid::createUuid(), item.id, "public.png", PayloadStorage::inlineBytes(image)}};
-        await(history.insert(item, payloads));
-        state.PauseTiming();
-        await(history.deleteItem(item.id));
-        state.ResumeTiming();
-    }
+    insertImages5MiB(state, store, 3000000);
 }
 BENCHMARK(BM_InsertImage5MiBBeside)
     ->ArgName("images")
