@@ -9,6 +9,9 @@ namespace brindlo {
 namespace {
 
 constexpr int busyTimeoutMilliseconds = 5000;
+// A listing of a full history (999 items with long texts) sorts within this much memory instead
+// of spilling to temporary files; readers give their cache back after each read.
+constexpr const char* readerCacheSize = "PRAGMA cache_size = -8192";
 
 } // namespace
 
@@ -55,10 +58,13 @@ std::unique_ptr<SQLite::Database> DatabasePool::takeReader() {
                                                      SQLite::OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                                                      busyTimeoutMilliseconds);
     configure(*reader);
+    reader->exec(readerCacheSize);
     return reader;
 }
 
 void DatabasePool::returnReader(std::unique_ptr<SQLite::Database> reader) {
+    // An idle reader holds no pages, so memory at rest does not grow with the history.
+    sqlite3_db_release_memory(reader->getHandle());
     const std::lock_guard lock(readersMutex);
     idleReaders.push_back(std::move(reader));
 }
