@@ -27,7 +27,9 @@ function(brindlo_test name)
     if(ARG_X11)
         add_test(NAME ${name}
                  COMMAND ${PROJECT_SOURCE_DIR}/Tests/Support/x11-session $<TARGET_FILE:${name}>)
-        set_tests_properties(${name} PROPERTIES LABELS x11 TIMEOUT ${ARG_TIMEOUT})
+        # The test, its X server, its window manager and its peers: two processors' worth, so
+        # that a parallel run does not starve the timing of real X clients.
+        set_tests_properties(${name} PROPERTIES LABELS x11 TIMEOUT ${ARG_TIMEOUT} PROCESSORS 2)
     else()
         add_test(NAME ${name}
                  COMMAND ${PROJECT_SOURCE_DIR}/Tests/Support/isolated-home $<TARGET_FILE:${name}>)

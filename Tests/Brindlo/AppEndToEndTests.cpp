@@ -194,8 +194,16 @@ TEST_F(AppEndToEndTest, TheSummonShortcutShowsThePopupAndReturnPastesTheMatch) {
 
     HotKeyPastePeerProcess peer({"lineedit", "Peer"});
     ASSERT_TRUE(peer.waitForLine("active"));
+    const QString peerWindow = QString::number(peer.windowId());
+    // The popup remembers the window the window manager reports as active, so wait for it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == peerWindow; }, 5000));
     run("xdotool", {"key", "ctrl+shift+c"});
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString active = activeWindow();
+            return isPopupVisible() && !active.isEmpty() && active != peerWindow;
+        },
+        5000));
     // The search field takes the focus on the find shortcut; single letters are the popup's keys.
     run("xdotool", {"key", "ctrl+f"});
     run("xdotool", {"type", "--delay", "15", "beta"});

@@ -211,6 +211,10 @@ bool isPopupVisible() {
     return false;
 }
 
+QString activeWindow() {
+    return QString::fromUtf8(run("xdotool", {"getactivewindow"})).trimmed();
+}
+
 void clickIn(const QString& id, QPoint point) {
     run("xdotool", {"mousemove", "--window", id, QString::number(point.x()),
                     QString::number(point.y()), "click", "1"});

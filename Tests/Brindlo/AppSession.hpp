@@ -74,6 +74,8 @@ std::optional<QString> findWindow(const QString& title);
 bool waitForWindow(const QString& title, int timeoutMs = 5000);
 /// Whether Brindlo's popup is on screen.
 bool isPopupVisible();
+/// The window the window manager reports as active (decimal id), or empty.
+QString activeWindow();
 /// The client area of a visible window, on the screen.
 std::optional<QRect> windowGeometry(const QString& id);
 /// Clicks at a point of a window's client area.

@@ -78,6 +78,9 @@ protected:
     void startPeer() {
         peer = std::make_unique<HotKeyPastePeerProcess>(QStringList{"lineedit", "target"});
         ASSERT_TRUE(peer->waitForLine("active"));
+        // The peer sees its focus before the window manager reports it as active, and the
+        // popup remembers what the window manager reports.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == peer->windowId(); }, 5000));
     }
 
     // The window X reports as active.
