@@ -10,8 +10,10 @@ namespace {
 
 constexpr int busyTimeoutMilliseconds = 5000;
 // A listing of a full history (999 items with long texts) sorts within this much memory instead
-// of spilling to temporary files; readers give their cache back after each read.
+// of spilling to temporary files and reading the file twice.
 constexpr const char* readerCacheSize = "PRAGMA cache_size = -8192";
+// What an idle reader may keep cached: SQLite's own default cache size.
+constexpr int idleReaderCacheBytes = 2 * 1024 * 1024;
 
 } // namespace
 
@@ -63,8 +65,13 @@ std::unique_ptr<SQLite::Database> DatabasePool::takeReader() {
 }
 
 void DatabasePool::returnReader(std::unique_ptr<SQLite::Database> reader) {
-    // An idle reader holds no pages, so memory at rest does not grow with the history.
-    sqlite3_db_release_memory(reader->getHandle());
+    // Memory at rest does not grow with the history: a large cache is given back.
+    int cached = 0;
+    int highWater = 0;
+    sqlite3_db_status(reader->getHandle(), SQLITE_DBSTATUS_CACHE_USED, &cached, &highWater, 0);
+    if (cached > idleReaderCacheBytes) {
+        sqlite3_db_release_memory(reader->getHandle());
+    }
     const std::lock_guard lock(readersMutex);
     idleReaders.push_back(std::move(reader));
 }

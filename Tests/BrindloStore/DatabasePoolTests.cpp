@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QTemporaryDir>
 #include <QThread>
+#include <sqlite3.h>
 
 #include "Support/Await.hpp"
 
@@ -140,4 +141,32 @@ TEST(DatabasePoolOpeningTest, GarbageFileFailsWithPathAndReason) {
         EXPECT_TRUE(text.contains(path)) << error.what();
         EXPECT_TRUE(text.contains("not a database")) << error.what();
     }
+}
+
+TEST_F(PoolTest, AReaderKeepsASmallCacheAndGivesALargeOneBack) {
+    // 6 MiB of rows: more than an idle reader may keep, less than one read may use.
+    test::await(pool->write([](SQLite::Database& db) {
+        for (int i = 0; i < 1500; ++i) {
+            Sql::execute(db, "INSERT INTO value (text) VALUES (?)",
+                         {SqlValue(QString(4000, QChar(u'a' + i % 26)))});
+        }
+    }));
+    const auto cacheUsed = [](SQLite::Database& db) {
+        int used = 0;
+        int highWater = 0;
+        sqlite3_db_status(db.getHandle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highWater, 0);
+        return used;
+    };
+    const auto readAllThenMeasure = [&](SQLite::Database& db) {
+        Sql::fetchTexts(db, "SELECT text FROM value ORDER BY text");
+        return cacheUsed(db);
+    };
+    EXPECT_GT(test::await(pool->read(readAllThenMeasure)), 4 * 1024 * 1024);
+    EXPECT_LE(test::await(pool->read(cacheUsed)), 2 * 1024 * 1024);
+
+    // A small read leaves its pages cached for the next one.
+    test::await(pool->write([](SQLite::Database& db) { Sql::execute(db, "DELETE FROM value"); }));
+    test::await(
+        pool->read([](SQLite::Database& db) { Sql::fetchTexts(db, "SELECT * FROM value"); }));
+    EXPECT_GT(test::await(pool->read(cacheUsed)), 0);
 }
