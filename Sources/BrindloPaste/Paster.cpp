@@ -9,6 +9,19 @@
 
 namespace brindlo {
 
+namespace {
+
+// Suspends the calling task on a precise timer, leaving the thread free.
+QCoro::Task<> pause(std::chrono::milliseconds duration) {
+    QTimer wait;
+    wait.setTimerType(Qt::PreciseTimer);
+    wait.setSingleShot(true);
+    wait.start(duration);
+    co_await wait;
+}
+
+} // namespace
+
 Paster::Paster(std::shared_ptr<SyntheticInput> system, Check isAccessibilityTrusted,
                Check isSecureInputActive, Poster postKeyEvent)
     : system(std::move(system)), isAccessibilityTrusted(std::move(isAccessibilityTrusted)),
@@ -48,11 +61,13 @@ QCoro::Task<PasteAvailability> Paster::paste(std::shared_ptr<RunningApplication>
     const Poster post = postKeyEvent;
     if (target && !target->isActive()) {
         target->activate();
-        QTimer wait;
-        wait.setTimerType(Qt::PreciseTimer);
-        wait.setSingleShot(true);
-        wait.start(activationDelay);
-        co_await wait;
+        co_await pause(activationDelay);
+        // Activation goes through the window manager; a keystroke sent before the target is in
+        // front would land nowhere. One that never comes in front is pasted into all the same.
+        for (auto waited = std::chrono::milliseconds(0);
+             waited < activationGrace && !target->isActive(); waited += activationPoll) {
+            co_await pause(activationPoll);
+        }
     }
     post();
     co_return PasteAvailability::ready;

@@ -39,22 +39,28 @@ struct Journal {
     }
 };
 
+// Comes to the front `frontAfter` milliseconds after its activation, or never.
 class JournalApplication final : public RunningApplication {
 public:
-    JournalApplication(Journal& journal, bool active) : journal(journal), active(active) {}
+    JournalApplication(Journal& journal, bool active, std::optional<qint64> frontAfter = 0)
+        : journal(journal), active(active), frontAfter(frontAfter) {}
 
     std::optional<QString> bundleIdentifier() const override { return QStringLiteral("target"); }
     std::optional<QString> localizedName() const override { return QStringLiteral("Target"); }
-    bool isActive() const override { return active; }
+    bool isActive() const override {
+        const qint64 activated = journal.timeOf(QStringLiteral("activate"));
+        return active ||
+               (activated >= 0 && frontAfter && journal.clock.elapsed() - activated >= *frontAfter);
+    }
     bool activate() override {
         journal.note(QStringLiteral("activate"));
-        active = true;
         return true;
     }
 
 private:
     Journal& journal;
     bool active;
+    std::optional<qint64> frontAfter;
 };
 
 class PasterTest : public testing::Test {
@@ -79,8 +85,8 @@ protected:
                 return secure;
             });
     }
-    std::shared_ptr<JournalApplication> target(bool active) {
-        return std::make_shared<JournalApplication>(journal, active);
+    std::shared_ptr<JournalApplication> target(bool active, std::optional<qint64> frontAfter = 0) {
+        return std::make_shared<JournalApplication>(journal, active, frontAfter);
     }
 };
 
@@ -135,6 +141,21 @@ TEST_F(PasterTest, InactiveTargetIsActivatedThenWaitedForThenPostedWhileTheLoopR
     EXPECT_EQ(journal.events, (std::vector<QString>{"activate", "tick", "post"}));
     EXPECT_GE(journal.timeOf(QStringLiteral("post")) - journal.timeOf(QStringLiteral("activate")),
               60);
+}
+
+TEST_F(PasterTest, ASlowTargetIsWaitedForAndOneThatNeverComesIsPastedIntoAllTheSame) {
+    const Paster paster(
+        input, [] { return true; }, [] { return false; },
+        [this] { journal.note(QStringLiteral("post")); });
+    const auto postDelay = [&](std::optional<qint64> frontAfter) {
+        journal = Journal();
+        EXPECT_EQ(QCoro::waitFor(paster.paste(target(false, frontAfter))),
+                  PasteAvailability::ready);
+        EXPECT_EQ(journal.events, (std::vector<QString>{"activate", "post"}));
+        return journal.timeOf(QStringLiteral("post")) - journal.timeOf(QStringLiteral("activate"));
+    };
+    EXPECT_GE(postDelay(150), 150);
+    EXPECT_GE(postDelay(std::nullopt), (Paster::activationDelay + Paster::activationGrace).count());
 }
 
 TEST_F(PasterTest, BuiltInPosterPostsOneCommandV) {

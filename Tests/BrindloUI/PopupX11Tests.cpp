@@ -108,7 +108,10 @@ TEST_F(PopupX11Test, ReturnPastesTheSelectedItemIntoThePeer) {
     summon();
     EXPECT_TRUE(controller->pasteTarget());
     xdotool({"key", "Return"});
-    EXPECT_TRUE(peer->waitForLine("text:gamma text"));
+    EXPECT_TRUE(peer->waitForLine("text:gamma text"))
+        << peer->lines().join('|').toStdString() << " active " << activeWindow() << " peer "
+        << peer->windowId() << " panel " << controller->panel()->winId() << " status "
+        << controller->model()->statusMessage().value_or(QString()).toStdString();
     EXPECT_FALSE(controller->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == peer->windowId(); }, 5000));
 }
