@@ -1,6 +1,9 @@
 #include "BrindloStore/DatabasePool.hpp"
 
+#include <QFile>
+
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -30,13 +33,43 @@ DatabasePool::DatabasePool(const QString& path, Configuration configuration)
             throw SQLite::Exception("the file cannot use a write-ahead log (journal mode " + mode +
                                     ")");
         }
+        // SQLite falls back to reading when the file refuses writes; every write would fail.
+        if (sqlite3_db_readonly(writer->getHandle(), "main") == 1) {
+            throw SQLite::Exception("the file is read-only");
+        }
+        // A damaged table lists as empty and refuses every write: say so now, keep the file.
+        const std::string check = writer->execAndGet("PRAGMA quick_check(1)").getString();
+        if (check != "ok") {
+            throw SQLite::Exception("the file is damaged (" + check + ")");
+        }
         configure(*writer);
     } catch (const SQLite::Exception& error) {
         throw DatabaseError::opening(path, error);
     }
+    fileIdentity = identityOf(path);
 }
 
 DatabasePool::~DatabasePool() = default;
+
+std::optional<DatabasePool::FileIdentity> DatabasePool::identityOf(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+}
+
+void DatabasePool::checkFileInPlace() const {
+    if (!fileIdentity || identityOf(filePath) == fileIdentity) {
+        return;
+    }
+    // Writes would go on into an unlinked file and vanish at the next start.
+    throw DatabaseError(QStringLiteral("The history database “%1” was deleted or replaced while "
+                                       "Brindlo was running; quit Brindlo and start it again to "
+                                       "keep new copies")
+                            .arg(filePath),
+                        SQLITE_NOTFOUND, SQLITE_NOTFOUND);
+}
 
 void DatabasePool::configure(SQLite::Database& database) const {
     database.exec(configuration.foreignKeysEnabled ? "PRAGMA foreign_keys = ON"

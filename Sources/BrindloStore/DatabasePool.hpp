@@ -9,9 +9,11 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -29,7 +31,8 @@ public:
         std::function<void(SQLite::Database&)> prepareDatabase;
     };
 
-    /// Opens (creating if needed) the file and its writer; throws DatabaseError naming the path.
+    /// Opens (creating if needed) the file and its writer; throws DatabaseError naming the path,
+    /// also when the file can only be read or fails SQLite's quick check.
     DatabasePool(const QString& path, Configuration configuration);
     ~DatabasePool(); // waits for queued reads and writes
     DatabasePool(const DatabasePool&) = delete;
@@ -37,12 +40,17 @@ public:
 
     const QString& path() const { return filePath; }
 
+    /// Throws DatabaseError when the path no longer names the file the pool opened (its folder
+    /// was deleted, or the file replaced). Every write checks this first.
+    void checkFileInPlace() const;
+
     /// `work(database)` in one transaction on the writer: committed when it returns, rolled back
     /// when it throws (the exception then reaches the caller).
     template <typename Work>
     QCoro::Task<std::invoke_result_t<Work&, SQLite::Database&>> write(Work work) {
         return writerQueue.run([this, work = std::move(work)]() mutable {
             const std::lock_guard lock(writerMutex);
+            checkFileInPlace();
             return reportingErrors([&] {
                 return inTransaction(*writer, SQLite::TransactionBehavior::IMMEDIATE, work);
             });
@@ -105,11 +113,19 @@ private:
         }
     }
 
+    struct FileIdentity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    };
+    static std::optional<FileIdentity> identityOf(const QString& path);
+
     void configure(SQLite::Database& database) const;
     std::unique_ptr<SQLite::Database> takeReader();
     void returnReader(std::unique_ptr<SQLite::Database> reader);
 
     QString filePath;
+    std::optional<FileIdentity> fileIdentity; // of the file as opened
     Configuration configuration;
     std::unique_ptr<SQLite::Database> writer;
     std::mutex writerMutex;

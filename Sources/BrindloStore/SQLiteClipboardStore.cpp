@@ -20,19 +20,26 @@ namespace brindlo {
 
 namespace {
 
+// Failures are ignored: the store works on, and the folder around the files is owner-only.
+void restrictToOwner(const QString& path) {
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+}
+
 std::unique_ptr<DatabasePool> openPool(const BlobStore& blobs) {
     blobs.prepare();
     DatabasePool::Configuration configuration;
     configuration.prepareDatabase = [](SQLite::Database& database) {
         database.exec("PRAGMA synchronous = NORMAL");
     };
-    return std::make_unique<DatabasePool>(blobs.root() + '/' + DatabaseSchema::fileName,
-                                          std::move(configuration));
-}
-
-// Failures are ignored: the store works on, and the folder around the files is owner-only.
-void restrictToOwner(const QString& path) {
-    ::chmod(QFile::encodeName(path).constData(), 0600);
+    const QString path = blobs.root() + '/' + DatabaseSchema::fileName;
+    // Our own files made read-only are made writable again before SQLite opens them (it would
+    // fall back to reading them); a file we cannot change makes the opening fail.
+    for (const QString& file : {path, path + "-wal", path + "-shm"}) {
+        if (QFile::exists(file)) {
+            restrictToOwner(file);
+        }
+    }
+    return std::make_unique<DatabasePool>(path, std::move(configuration));
 }
 
 QStringList blobPaths(SQLite::Database& database, const std::string& sql,
@@ -120,6 +127,8 @@ QStringList SQLiteClipboardStore::Materialized::inFlight() const {
 
 SQLiteClipboardStore::Materialized
 SQLiteClipboardStore::materialize(const QList<ClipPayload>& payloads) {
+    // Before any file is written: a deleted data folder is reported as such, not as a blob error.
+    pool->checkFileInPlace();
     Materialized materialized;
     try {
         for (const ClipPayload& payload : payloads) {

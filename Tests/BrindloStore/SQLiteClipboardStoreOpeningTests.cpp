@@ -42,7 +42,7 @@ protected:
 };
 
 // Root may write anywhere, so the child drops to "nobody" when the tests run as root.
-QString openAsUnprivilegedUser(const QString& directory) {
+QString runAsUnprivilegedUser(const QString& mode, const QString& directory) {
     QProcess child;
     if (::geteuid() == 0) {
         child.setChildProcessModifier([] {
@@ -51,11 +51,48 @@ QString openAsUnprivilegedUser(const QString& directory) {
             }
         });
     }
-    child.start(BRINDLO_STORE_CHILD, {"open", directory});
+    child.start(BRINDLO_STORE_CHILD, {mode, directory});
     if (!child.waitForFinished(30000) || child.exitCode() == 99) {
         return "child did not run: " + child.errorString();
     }
     return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+}
+
+QString openAsUnprivilegedUser(const QString& directory) {
+    return runAsUnprivilegedUser("open", directory);
+}
+
+// Hands a path to the user the child runs as.
+void giveToChild(const QString& path) {
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
+}
+
+// A B-tree page the test tears up: the `item` table's root.
+void damageItemTable(const QString& directory) {
+    qint64 offset = 0;
+    {
+        SQLite::Database database = openDatabase(directory);
+        const int pageSize = database.execAndGet("PRAGMA page_size").getInt();
+        const int root =
+            database.execAndGet("SELECT rootpage FROM sqlite_master WHERE name = 'item'").getInt();
+        offset = qint64(root - 1) * pageSize;
+    }
+    QFile file(directory + "/brindlo.sqlite");
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(offset));
+    ASSERT_EQ(file.write(QByteArray(64, char(0x7f))), 64);
+}
+
+template <typename T>
+void expectDeletedFolderError(const char* name, QCoro::Task<T> write) {
+    try {
+        test::await(std::move(write));
+        ADD_FAILURE() << name << " went into the deleted folder";
+    } catch (const DatabaseError& error) {
+        EXPECT_TRUE(QString(error.what()).contains("deleted")) << name;
+    }
 }
 
 } // namespace
@@ -137,4 +174,71 @@ TEST_F(OpeningTest, EverythingIsOwnerOnlyAlsoAfterWidening) {
         EXPECT_EQ(modeOf(directory + "/blobs/" + file), 0600) << file.toStdString();
     }
     EXPECT_EQ(blobFiles(directory).size(), 2);
+}
+
+TEST_F(OpeningTest, ReadOnlyDatabaseFile) {
+    // The child (possibly "nobody") owns the folder and the history made there.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    { SQLiteClipboardStore store(directory, ClipPayload::inlineByteLimit); }
+    const QString database = directory + "/brindlo.sqlite";
+    for (const QString& path : {directory, directory + "/blobs", database}) {
+        giveToChild(path);
+    }
+
+    // Its own file made read-only is made writable again, and copies are kept.
+    ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), 0400), 0);
+    const QString own = runAsUnprivilegedUser("insert-one", directory);
+    EXPECT_TRUE(own.startsWith("inserted ")) << own.toStdString();
+    EXPECT_EQ(modeOf(database), 0600);
+
+    if (::geteuid() == 0) {
+        // A file it cannot change is not opened for reading only, with every copy lost after.
+        ASSERT_EQ(::chown(QFile::encodeName(database).constData(), 0, 0), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), 0644), 0);
+        const QString foreign = runAsUnprivilegedUser("insert-one", directory);
+        EXPECT_TRUE(foreign.startsWith("error: ")) << foreign.toStdString();
+        EXPECT_TRUE(foreign.contains(database)) << foreign.toStdString();
+        EXPECT_TRUE(foreign.contains("read-only")) << foreign.toStdString();
+    }
+    SQLiteClipboardStore store(directory, ClipPayload::inlineByteLimit);
+    EXPECT_EQ(test::await(store.count()), 1);
+}
+
+TEST_F(OpeningTest, DamagedTablePageIsReportedAndKept) {
+    {
+        SQLiteClipboardStore store(directory, ClipPayload::inlineByteLimit);
+        for (int i = 0; i < 3; ++i) {
+            const ClipItem item = makeItem(QString("hash-%1").arg(i));
+            test::await(store.insert(item, {inlinePayload(item, "text")}));
+        }
+    }
+    damageItemTable(directory);
+    QFile database(directory + "/brindlo.sqlite");
+    ASSERT_TRUE(database.open(QIODevice::ReadOnly));
+    const QByteArray damaged = database.readAll();
+    database.close();
+
+    const QString text = openingError<DatabaseError>();
+    EXPECT_TRUE(text.contains(directory + "/brindlo.sqlite")) << text.toStdString();
+    EXPECT_TRUE(text.contains("damaged")) << text.toStdString();
+    ASSERT_TRUE(database.open(QIODevice::ReadOnly));
+    EXPECT_EQ(database.readAll(), damaged); // kept as it was, for the user to rescue
+}
+
+TEST_F(OpeningTest, DataFolderDeletedWhileOpenFailsEveryWrite) {
+    SQLiteClipboardStore store(directory, ClipPayload::inlineByteLimit);
+    const ClipItem kept = makeItem("kept");
+    test::await(store.insert(kept, {inlinePayload(kept, "text")}));
+    ASSERT_TRUE(QDir(directory).removeRecursively());
+
+    const ClipItem text = makeItem("text");
+    const ClipItem image = makeItem("image");
+    expectDeletedFolderError("text copy", store.insert(text, {inlinePayload(text, "text")}));
+    expectDeletedFolderError(
+        "image copy",
+        store.insert(image, {inlinePayload(image, QByteArray(ClipPayload::inlineByteLimit, 'x'),
+                                           "public.png")}));
+    expectDeletedFolderError("pin", store.setPinned(true, kept.id));
+    expectDeletedFolderError("delete", store.deleteItem(kept.id));
+    expectDeletedFolderError("clear", store.clear(false));
 }

@@ -1,6 +1,7 @@
 // A separate process for the store tests: opens a store as another user, or inserts until killed.
 //   StoreChild open <directory>          prints "opened" or "error: <text>"
 //   StoreChild insert-loop <directory>   prints "inserted <item id>" after each completed insert
+//   StoreChild insert-one <directory>    prints "inserted <item id>" or "error: <text>"
 #include "BrindloCore/Uuid.hpp"
 #include "BrindloStore/SQLiteClipboardStore.hpp"
 
@@ -65,7 +66,7 @@ QCoro::Task<void> insertForever(SQLiteClipboardStore& store) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s open|insert-loop <directory>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s open|insert-loop|insert-one <directory>\n", argv[0]);
         return 64;
     }
     const std::string mode = argv[1];
@@ -80,6 +81,18 @@ int main(int argc, char** argv) {
     if (mode == "open") {
         say("opened");
         return 0;
+    }
+    if (mode == "insert-one") {
+        auto once = [&store]() -> QCoro::Task<void> {
+            try {
+                co_await insertOne(*store, 0);
+            } catch (const std::exception& error) {
+                say(QString("error: ") + error.what());
+            }
+            QCoreApplication::quit();
+        };
+        QTimer::singleShot(0, [&once] { once(); });
+        return app.exec();
     }
     auto loop = insertForever(*store);
     return app.exec();
