@@ -6,20 +6,33 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace brindlo {
 
 PasteboardMonitor::PasteboardMonitor(MonitorConfiguration configuration,
-                                     ChangeCountProvider changeCountProvider)
-    : config(configuration), changeCountProvider(std::move(changeCountProvider)) {}
+                                     ChangeCountProvider changeCountProvider, ChangeReports reports)
+    : config(configuration), changeCountProvider(std::move(changeCountProvider)),
+      reports(std::move(reports)) {}
 
 PasteboardMonitor::PasteboardMonitor(MonitorConfiguration configuration,
                                      std::weak_ptr<PasteboardReading> reader)
-    : PasteboardMonitor(configuration, [reader = std::move(reader)]() -> std::int64_t {
-          const auto strong = reader.lock();
-          return strong ? strong->changeCount() : 0;
-      }) {}
+    : PasteboardMonitor(
+          configuration,
+          [reader]() -> std::int64_t {
+              const auto strong = reader.lock();
+              return strong ? strong->changeCount() : 0;
+          },
+          ChangeReports{[reader] {
+                            const auto strong = reader.lock();
+                            return strong && strong->reportsChanges();
+                        },
+                        [reader](std::function<void()> onReport) {
+                            if (const auto strong = reader.lock()) {
+                                strong->setOnChange(std::move(onReport));
+                            }
+                        }}) {}
 
 PasteboardMonitor::~PasteboardMonitor() {
     stop(); // a handler may release the monitor from inside the timer's own tick
@@ -34,23 +47,35 @@ void PasteboardMonitor::start(bool capturingCurrentContents, ChangeHandler onCha
     // What is there now is ignored, also when an earlier run left retries for the same value.
     retriesRemaining = 0;
 
+    reportDriven = reports.available && reports.subscribe && reports.available();
+
     // Qt offers no free tolerance: a coarse timer may fire up to 5 % of the interval early or
     // late, which lets the system batch wake-ups with other timers.
     timer = std::make_unique<QTimer>();
-    timer->setTimerType(config.tolerance > 0 ? Qt::CoarseTimer : Qt::PreciseTimer);
+    timer->setTimerType(config.tolerance > 0 && !reportDriven ? Qt::CoarseTimer : Qt::PreciseTimer);
     timer->setInterval(std::chrono::milliseconds(std::llround(config.interval * 1000)));
     QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this] {
         Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
         const std::weak_ptr<const bool> monitorAlive = alive;
         firing = true;
-        poll();
+        tick();
         if (!monitorAlive.expired()) {
             firing = false;
         }
     });
-    timer->start();
+    if (reportDriven) {
+        // Nothing runs until the counter reports a move, or a change asks to be tried again.
+        timer->setSingleShot(true);
+        reports.subscribe([this, monitorAlive = std::weak_ptr<const bool>(alive)] {
+            if (!monitorAlive.expired()) {
+                changeReported();
+            }
+        });
+    } else {
+        timer->start();
+    }
 
-    poll();
+    tick();
 }
 
 void PasteboardMonitor::stop() {
@@ -60,8 +85,43 @@ void PasteboardMonitor::stop() {
         timer.release()->deleteLater();
     }
     timer.reset();
+    if (reportDriven) {
+        reports.subscribe(nullptr);
+    }
+    reportDriven = false;
+    burstStart.reset();
     handler = nullptr;
     running = false;
+}
+
+bool PasteboardMonitor::isTimerActive() const {
+    return timer && timer->isActive();
+}
+
+void PasteboardMonitor::changeReported() {
+    if (!timer || !reportDriven) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!burstStart) {
+        burstStart = now;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(longestSettling - (now - *burstStart));
+    timer->start(std::clamp(left, std::chrono::milliseconds(0), settleTime));
+}
+
+void PasteboardMonitor::tick() {
+    burstStart.reset();
+    const std::weak_ptr<const bool> monitorAlive = alive;
+    poll();
+    if (monitorAlive.expired()) {
+        return;
+    }
+    // A change that is not ready yet is tried again a tick later, as the periodic timer would.
+    if (reportDriven && timer && retriesRemaining > 0 && !timer->isActive()) {
+        timer->start(std::chrono::milliseconds(std::llround(config.interval * 1000)));
+    }
 }
 
 void PasteboardMonitor::poll() {

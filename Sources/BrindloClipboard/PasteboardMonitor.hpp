@@ -2,6 +2,7 @@
 
 #include "BrindloClipboard/MonitorConfiguration.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,9 +14,11 @@ namespace brindlo {
 
 class PasteboardReading;
 
-/// Polls a change counter on a main-thread timer and calls its handler once for every new
-/// value, and again on the next ticks (three calls at most) while the handler answers that the
-/// change is not ready. Knows nothing of pasteboard contents. Main thread only.
+/// Watches a change counter and calls its handler once for every new value, and again on the
+/// next ticks (three calls at most) while the handler answers that the change is not ready.
+/// A counter that cannot report its moves is polled on a main-thread timer; one that reports
+/// them is checked once shortly after the last report of a burst, and no timer runs while
+/// nothing happens. Knows nothing of pasteboard contents. Main thread only.
 class PasteboardMonitor final {
 public:
     enum class PollOutcome {
@@ -24,9 +27,22 @@ public:
     };
     using ChangeCountProvider = std::function<std::int64_t()>;
     using ChangeHandler = std::function<PollOutcome(std::int64_t changeCount)>;
+    /// How the counter reports its moves: whether it does, and setting (an empty function:
+    /// clearing) the one callback it reports to. Without them the counter is polled.
+    struct ChangeReports {
+        std::function<bool()> available;
+        std::function<void(std::function<void()>)> subscribe;
+    };
 
-    PasteboardMonitor(MonitorConfiguration configuration, ChangeCountProvider changeCountProvider);
-    /// Polls the reader's counter, holding the reader weakly; 0 once it is gone.
+    /// A report is followed by a check this long after the last report of a burst, so a
+    /// client that sets the clipboard several times in a row is read once.
+    static constexpr std::chrono::milliseconds settleTime{10};
+    /// A burst that goes on is checked this long after its first report all the same.
+    static constexpr std::chrono::milliseconds longestSettling{50};
+
+    PasteboardMonitor(MonitorConfiguration configuration, ChangeCountProvider changeCountProvider,
+                      ChangeReports reports = {});
+    /// Watches the reader's counter, holding the reader weakly; 0 once it is gone.
     PasteboardMonitor(MonitorConfiguration configuration, std::weak_ptr<PasteboardReading> reader);
     ~PasteboardMonitor();
     PasteboardMonitor(const PasteboardMonitor&) = delete;
@@ -41,13 +57,24 @@ public:
     void poll();
 
     bool isRunning() const { return running; }
+    /// Whether the counter is checked on its reports rather than on a periodic timer.
+    bool isReportDriven() const { return reportDriven; }
+    /// Whether a check is due: a periodic tick, or after a report or for a retry.
+    bool isTimerActive() const;
     const MonitorConfiguration& configuration() const { return config; }
 
 private:
     static constexpr int callsPerChange = 3;
 
+    void changeReported();
+    /// The timer's step: a poll, then a retry later while the change is not ready.
+    void tick();
+
     MonitorConfiguration config;
     ChangeCountProvider changeCountProvider;
+    ChangeReports reports;
+    bool reportDriven = false;
+    std::optional<std::chrono::steady_clock::time_point> burstStart;
     std::unique_ptr<QTimer> timer;
     ChangeHandler handler;
     std::optional<std::int64_t> lastSeenChangeCount;

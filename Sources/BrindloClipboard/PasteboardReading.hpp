@@ -5,6 +5,7 @@
 #include "BrindloCore/Preferences.hpp"
 
 #include <cstdint>
+#include <functional>
 
 namespace brindlo {
 
@@ -18,6 +19,11 @@ public:
 
     /// The pasteboard's change counter; cheap, asks no owner for anything.
     virtual std::int64_t changeCount() const = 0;
+    /// Whether moves of the counter reach the handler of `setOnChange`; otherwise it is polled.
+    virtual bool reportsChanges() const { return false; }
+    /// Called on the main thread soon after the counter moved; the handler must not read from
+    /// inside the call. Replaces the previous one; an empty handler stops the reports.
+    virtual void setOnChange(std::function<void()> handler) { (void)handler; }
     /// Reads the current change, letting the filter rule before any data is requested.
     virtual PasteboardReadOutcome readSnapshot(const PrivacyFilter& filter,
                                                const Preferences& preferences) = 0;

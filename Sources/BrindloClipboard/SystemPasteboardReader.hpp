@@ -22,6 +22,10 @@ public:
                            std::shared_ptr<Workspace> workspace);
 
     std::int64_t changeCount() const override;
+    bool reportsChanges() const override { return board->reportsChanges(); }
+    void setOnChange(std::function<void()> handler) override {
+        board->setOnChange(std::move(handler));
+    }
     PasteboardReadOutcome readSnapshot(const PrivacyFilter& filter,
                                        const Preferences& preferences) override;
 

@@ -57,7 +57,7 @@ void MemoryPasteboard::clearContents() {
     contents.clear();
     urls.clear();
     undeliverable.clear();
-    ++count;
+    moveChangeCount();
 }
 
 bool MemoryPasteboard::declareTypes(const QStringList& types) {
@@ -68,7 +68,7 @@ bool MemoryPasteboard::declareTypes(const QStringList& types) {
     contents.clear();
     urls.clear();
     undeliverable.clear();
-    ++count;
+    moveChangeCount();
     return true;
 }
 

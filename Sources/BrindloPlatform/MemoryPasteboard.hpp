@@ -15,6 +15,7 @@ public:
     MemoryPasteboard() = default;
 
     std::int64_t changeCount() const override { return count; }
+    bool reportsChanges() const override { return reporting; }
     QStringList types() const override;
     std::optional<QByteArray> data(const QString& type) const override;
     QList<QUrl> fileURLs() const override;
@@ -29,7 +30,10 @@ public:
     void setContents(const QStringList& types, const QHash<QString, QByteArray>& data = {},
                      const QList<QUrl>& fileURLs = {});
     /// Moves the change count alone, as an owner that claims the selection again does.
-    void bumpChangeCount() { ++count; }
+    void bumpChangeCount() { moveChangeCount(); }
+    /// Reports every move of the change count, as X11 does; off by default, as a system that
+    /// can only be polled.
+    void setReportingChanges(bool reports = true) { reporting = reports; }
     /// Data of this type is offered but never delivered, as with an owner that does not answer.
     void setUndeliverable(const QString& type, bool undeliverable = true);
     /// Writes are refused, as when another client keeps the pasteboard.
@@ -43,7 +47,13 @@ public:
     void resetRequestCounts();
 
 private:
+    void moveChangeCount() {
+        ++count;
+        reportChange();
+    }
+
     std::int64_t count = 0;
+    bool reporting = false;
     QStringList declared;
     QHash<QString, QByteArray> contents;
     QList<QUrl> urls;

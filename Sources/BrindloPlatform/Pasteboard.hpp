@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace brindlo {
@@ -22,6 +23,12 @@ public:
 
     /// Moves on every new owner and every new content.
     virtual std::int64_t changeCount() const = 0;
+    /// Whether moves of the change count are reported to the handler of `setOnChange`; where
+    /// they are not, the count has to be polled.
+    virtual bool reportsChanges() const { return false; }
+    /// Called on the main thread soon after the change count moved; it must not read the
+    /// pasteboard from inside the call. Replaces the previous handler; an empty one stops it.
+    void setOnChange(std::function<void()> handler) { changeHandler = std::move(handler); }
     /// The offered type identifiers, in the owner's order. Asks the owner for no data.
     virtual QStringList types() const = 0;
     /// The data of one type; nothing when it is not offered or cannot be delivered.
@@ -52,6 +59,17 @@ public:
     virtual bool setData(const QByteArray& data, const QString& type) = 0;
     /// False for an empty list, and when the system refused to hand the pasteboard over.
     virtual bool writeURLs(const QList<QUrl>& urls) = 0;
+
+protected:
+    /// Tells the handler that the change count moved, when the pasteboard reports changes.
+    void reportChange() const {
+        if (changeHandler && reportsChanges()) {
+            changeHandler();
+        }
+    }
+
+private:
+    std::function<void()> changeHandler;
 };
 
 } // namespace brindlo

@@ -130,6 +130,8 @@ xcb_window_t X11ClipboardWatcher::ownerNow() {
     }
     const XcbReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
         connection, xcb_get_selection_owner(connection, clipboard), nullptr));
+    // Waiting for the reply may have queued events the socket notifier will not see again.
+    drain();
     return reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
 }
 
@@ -169,11 +171,18 @@ std::vector<xcb_window_t> X11ClipboardWatcher::windowsNamed(const QByteArray& pr
             found.push_back(children[i]);
         }
     }
+    drain();
     return found;
 }
 
 X11ClipboardWatcher::Targets X11ClipboardWatcher::fetchTargets(Clock::time_point deadline) {
-    const Data answer = convert(targetsAtom, deadline, maxTargetBytes);
+    Targets targets = targetsOf(convert(targetsAtom, deadline, maxTargetBytes));
+    // Replies waited for may have queued events the socket notifier will not see again.
+    drain();
+    return targets;
+}
+
+X11ClipboardWatcher::Targets X11ClipboardWatcher::targetsOf(const Data& answer) {
     if (answer.outcome != Outcome::answered) {
         return {answer.outcome == Outcome::tooLarge ? Outcome::refused : answer.outcome, {}};
     }
@@ -200,7 +209,9 @@ X11ClipboardWatcher::Data X11ClipboardWatcher::fetchData(const QString& target,
     if (atom == XCB_ATOM_NONE) {
         return {Outcome::refused, {}, XCB_ATOM_NONE};
     }
-    return convert(atom, deadline, std::clamp<qsizetype>(maxBytes, 0, maxTransferBytes));
+    Data answer = convert(atom, deadline, std::clamp<qsizetype>(maxBytes, 0, maxTransferBytes));
+    drain();
+    return answer;
 }
 
 xcb_atom_t X11ClipboardWatcher::takeProperty() {
@@ -376,6 +387,12 @@ void X11ClipboardWatcher::drain() {
         currentOwner = XCB_WINDOW_NONE;
         notifier.reset();
     }
+    if (changeToReport) {
+        changeToReport = false;
+        if (onChange) {
+            onChange();
+        }
+    }
 }
 
 void X11ClipboardWatcher::handle(const xcb_generic_event_t* event) {
@@ -385,6 +402,7 @@ void X11ClipboardWatcher::handle(const xcb_generic_event_t* event) {
         if (notify->selection == clipboard) {
             ++count;
             currentOwner = notify->owner;
+            changeToReport = true;
         }
         return;
     }

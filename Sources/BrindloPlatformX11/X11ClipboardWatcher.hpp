@@ -64,6 +64,8 @@ public:
     X11ClipboardWatcher& operator=(const X11ClipboardWatcher&) = delete;
 
     bool isConnected() const { return connected; }
+    /// Called on the main thread once the events at hand are counted, when the count moved.
+    void setOnChange(std::function<void()> handler) { onChange = std::move(handler); }
     /// Owner changes counted so far, including events that have arrived but were not handled.
     std::int64_t changeCount();
     /// The owner the last change named; XCB_WINDOW_NONE when the selection has none.
@@ -87,6 +89,7 @@ public:
                    qsizetype maxBytes = maxTransferBytes);
 
 private:
+    Targets targetsOf(const Data& answer);
     Data convert(xcb_atom_t target, Clock::time_point deadline, qsizetype maxBytes);
     /// Waits for an event that `done` accepts, for the owner to change, or for the deadline.
     Outcome waitFor(std::int64_t startCount, Clock::time_point deadline,
@@ -110,6 +113,8 @@ private:
     std::int64_t count = 0;
     xcb_window_t currentOwner = XCB_WINDOW_NONE;
     std::unique_ptr<QSocketNotifier> notifier;
+    std::function<void()> onChange;
+    bool changeToReport = false;
 
     /// Requests write to properties taken in turn. One whose request was abandoned stays out of
     /// turn for a while: its owner may still write to it.

@@ -64,12 +64,17 @@ X11Pasteboard::X11Pasteboard(std::chrono::milliseconds readBudget)
         qtResourceBase = setup->resource_id_base;
         qtResourceMask = setup->resource_id_mask;
     }
+    watcher->setOnChange([this] { reportChange(); });
 }
 
 X11Pasteboard::~X11Pasteboard() = default;
 
 std::int64_t X11Pasteboard::changeCount() const {
     return watcher->changeCount();
+}
+
+bool X11Pasteboard::reportsChanges() const {
+    return watcher->isConnected();
 }
 
 QStringList X11Pasteboard::types() const {

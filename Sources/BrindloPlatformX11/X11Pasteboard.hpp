@@ -28,6 +28,8 @@ public:
     ~X11Pasteboard() override;
 
     std::int64_t changeCount() const override;
+    /// Owner changes are reported as their XFixes events arrive.
+    bool reportsChanges() const override;
     QStringList types() const override;
     std::optional<QByteArray> data(const QString& type) const override;
     LimitedData limitedData(const QString& type, std::int64_t maxBytes) const override;

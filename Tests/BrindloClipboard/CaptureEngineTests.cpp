@@ -315,3 +315,22 @@ TEST_F(CaptureEngineTest, AnEngineReleasedFromItsOwnEventHandlerIsLeftAlone) {
     QTest::qWait(50); // no tick of the freed monitor's timer follows
     EXPECT_EQ(events.size(), 2u);
 }
+
+TEST_F(CaptureEngineTest, AReportingPasteboardIsReadOnItsReportsThroughTheSameFilter) {
+    pasteboard->setReportingChanges();
+    // With the slow configuration only a report can lead to a read.
+    auto engine = makeEngine();
+    engine->start(false);
+    copyText("reported");
+    ASSERT_TRUE(waitForEvents(1));
+    ASSERT_NE(events[0].as<Event::Captured>(), nullptr);
+    EXPECT_EQ(events[0].as<Event::Captured>()->item.title, u"reported"_qs);
+
+    pasteboard->resetRequestCounts();
+    pasteboard->setContents({PasteboardUTI::utf8PlainText, PrivacyMarkers::concealed},
+                            {{PasteboardUTI::utf8PlainText, "secret"}});
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_NE(events[1].as<Event::Rejected>(), nullptr);
+    EXPECT_EQ(pasteboard->dataRequestCount(), 0);
+    EXPECT_EQ(store->inserts, 1);
+}

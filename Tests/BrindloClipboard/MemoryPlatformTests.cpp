@@ -29,6 +29,22 @@ TEST(MemoryPasteboard, BehavesLikeAPasteboardForTheWriterAndReader) {
     EXPECT_EQ(pasteboard.fileURLs(), QList<QUrl>{file}); // file URLs only
 }
 
+TEST(MemoryPasteboard, ReportsMovesOfItsChangeCountOnlyWhenSwitchedOn) {
+    MemoryPasteboard pasteboard;
+    int reports = 0;
+    pasteboard.setOnChange([&] { ++reports; });
+    pasteboard.setContents({u"public.utf8-plain-text"_qs});
+    EXPECT_FALSE(pasteboard.reportsChanges());
+    EXPECT_EQ(reports, 0);
+
+    pasteboard.setReportingChanges();
+    EXPECT_TRUE(pasteboard.reportsChanges());
+    pasteboard.setContents({u"public.utf8-plain-text"_qs});
+    pasteboard.bumpChangeCount();
+    pasteboard.clearContents();
+    EXPECT_EQ(reports, 3);
+}
+
 TEST(MemoryWorkspace, ActivationBringsAnApplicationToTheFront) {
     auto workspace = std::make_unique<MemoryWorkspace>();
     EXPECT_EQ(workspace->frontmostApplication(), nullptr);

@@ -158,3 +158,84 @@ TEST(PasteboardMonitor, TheTimerPollsOnTheEventLoop) {
     QTest::qWait(50);
     EXPECT_EQ(recorder.calls.size(), 2u);
 }
+
+namespace {
+
+// A counter that reports its moves, as the X11 clipboard does.
+struct ReportingCounter {
+    std::int64_t count = 1;
+    std::function<void()> onReport;
+    int subscriptions = 0;
+
+    PasteboardMonitor::ChangeReports reports() {
+        return {[] { return true; },
+                [this](std::function<void()> handler) {
+                    subscriptions += handler ? 1 : 0;
+                    onReport = std::move(handler);
+                }};
+    }
+    void move() {
+        ++count;
+        if (onReport) {
+            onReport();
+        }
+    }
+};
+
+} // namespace
+
+TEST(PasteboardMonitor, AReportingCounterIsCheckedOnceAfterABurstAndNoTimerRunsWhileIdle) {
+    ReportingCounter counter;
+    PasteboardMonitor monitor(
+        MonitorConfiguration::defaultConfiguration(), [&] { return counter.count; },
+        counter.reports());
+    Recorder recorder;
+    monitor.start(false, recorder.handler());
+    EXPECT_TRUE(monitor.isReportDriven());
+    EXPECT_FALSE(monitor.isTimerActive());
+
+    // A client that sets the clipboard three times in a row is read once, at its last value.
+    counter.move();
+    counter.move();
+    counter.move();
+    EXPECT_TRUE(monitor.isTimerActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder.calls.empty(); }, 1000));
+    QTest::qWait(3 * int(PasteboardMonitor::settleTime.count()));
+    EXPECT_EQ(recorder.calls, std::vector<std::int64_t>{4});
+    EXPECT_FALSE(monitor.isTimerActive());
+
+    // A report whose counter did not move calls nothing.
+    counter.onReport();
+    QTest::qWait(3 * int(PasteboardMonitor::settleTime.count()));
+    EXPECT_EQ(recorder.calls.size(), 1u);
+
+    monitor.stop();
+    EXPECT_FALSE(counter.onReport);
+    counter.move();
+    EXPECT_FALSE(monitor.isTimerActive());
+}
+
+TEST(PasteboardMonitor, ANotReadyReportedChangeIsRetriedTwiceThenTheTimerStops) {
+    ReportingCounter counter;
+    PasteboardMonitor monitor(
+        {0.02, 0.0}, [&] { return counter.count; }, counter.reports());
+    Recorder recorder;
+    recorder.answers = {PollOutcome::notReady, PollOutcome::notReady, PollOutcome::notReady};
+    monitor.start(false, recorder.handler());
+    counter.move();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.calls.size() == 3; }, 2000));
+    QTest::qWait(100);
+    EXPECT_EQ(recorder.calls, (std::vector<std::int64_t>{2, 2, 2}));
+    EXPECT_FALSE(monitor.isTimerActive());
+}
+
+TEST(PasteboardMonitor, ACounterThatCannotReportIsPolledAsBefore) {
+    std::int64_t counter = 1;
+    PasteboardMonitor monitor(
+        MonitorConfiguration::defaultConfiguration(), [&] { return counter; },
+        {[] { return false; }, [](std::function<void()>) { FAIL() << "nothing to subscribe"; }});
+    Recorder recorder;
+    monitor.start(false, recorder.handler());
+    EXPECT_FALSE(monitor.isReportDriven());
+    EXPECT_TRUE(monitor.isTimerActive());
+}

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -435,6 +436,34 @@ TEST_F(X11CaptureTests, LargeCopiesLeaveNoMemoryBehind) {
         std::cout << mebibytes << " MiB copy: resident memory " << before / 1024 / 1024
                   << " MiB before, " << after / 1024 / 1024 << " MiB after\n";
         EXPECT_TRUE(small);
+    }
+}
+
+TEST_F(X11CaptureTests, ABurstOfCopiesRecordsTheLastAndNeverMixesTwo) {
+    // Twenty copies 50 ms apart; a record mixing two would hold one copy's title and another's
+    // text.
+    QProcess burst;
+    burst.setStandardOutputFile(QProcess::nullDevice());
+    burst.setStandardErrorFile(QProcess::nullDevice());
+    burst.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("for n in $(seq 1 20); do printf 'copy %s' $n | xclip -selection "
+                                "clipboard -i >/dev/null 2>&1; sleep 0.05; done")});
+    ASSERT_TRUE(
+        waitUntil([&] { return burst.state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::any_of(events.cbegin(), events.cend(), [](const Event& event) {
+                const auto* captured = event.as<Event::Captured>();
+                return captured && captured->item.title == QStringLiteral("copy 20");
+            });
+        },
+        std::chrono::seconds(3)));
+    for (const ClipItem& item : test::await(store->items())) {
+        const QList<ClipPayload> payloads = payloadsOf(item);
+        ASSERT_EQ(payloads.size(), 1);
+        EXPECT_EQ(test::await(store->data(payloads.at(0))), item.title.toUtf8());
+        EXPECT_TRUE(item.title.startsWith(QStringLiteral("copy ")));
     }
 }
 
