@@ -23,23 +23,7 @@ std::optional<std::uint64_t> wholeNumber(const QJsonValue& value, double max) {
 } // namespace
 
 KeyCombo KeyCombo::defaultSummon() {
-    return {VirtualKey::c, KeyModifiers::command() | KeyModifiers::shift()};
-}
-
-QString KeyCombo::displayString() const {
-    QString text;
-    if (modifiers.contains(KeyModifiers::control()))
-        text += QChar(0x2303);
-    if (modifiers.contains(KeyModifiers::option()))
-        text += QChar(0x2325);
-    if (modifiers.contains(KeyModifiers::shift()))
-        text += QChar(0x21E7);
-    if (modifiers.contains(KeyModifiers::command()))
-        text += QChar(0x2318);
-    const auto& names = VirtualKey::names();
-    const auto name = names.constFind(keyCode);
-    text += name != names.cend() ? *name : QStringLiteral("Key %1").arg(keyCode);
-    return text;
+    return {VirtualKey::v, KeyModifiers::command() | KeyModifiers::option()};
 }
 
 QJsonObject KeyCombo::toJson() const {

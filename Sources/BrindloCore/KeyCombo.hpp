@@ -16,14 +16,11 @@ struct KeyCombo {
     std::uint16_t keyCode = 0;
     KeyModifiers modifiers;
 
-    /// C with command and shift (⇧⌘C).
+    /// V with command and option (Ctrl+Alt+V): Ctrl+Shift+C is the terminals' Copy key.
     static KeyCombo defaultSummon();
 
     /// A combination without modifiers cannot be a global hot key.
     bool isValidGlobalShortcut() const { return modifiers.rawValue != 0; }
-    /// ⌃⌥⇧⌘ signs, then the key's name or "Key N".
-    QString displayString() const;
-
     /// {"keyCode":N,"modifiers":M}
     QJsonObject toJson() const;
     /// Both keys required with numbers in range; further keys are ignored.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QHash>
-#include <QString>
+#include <Qt>
 
 #include <cstdint>
 
@@ -10,6 +10,7 @@ namespace brindlo::VirtualKey {
 // Hardware-independent virtual key codes of the ANSI layout; settings store these.
 inline constexpr std::uint16_t a = 0;
 inline constexpr std::uint16_t d = 2;
+inline constexpr std::uint16_t f = 3;
 inline constexpr std::uint16_t c = 8;
 inline constexpr std::uint16_t v = 9;
 inline constexpr std::uint16_t p = 35;
@@ -28,8 +29,10 @@ inline constexpr std::uint16_t leftArrow = 123;
 inline constexpr std::uint16_t rightArrow = 124;
 inline constexpr std::uint16_t downArrow = 125;
 inline constexpr std::uint16_t upArrow = 126;
+/// The digit keys 0 to 9 of the main block.
+inline constexpr std::uint16_t digits[10] = {29, 18, 19, 20, 21, 23, 22, 26, 28, 25};
 
-/// Display names of the 79 named key codes; built once.
-const QHash<std::uint16_t, QString>& names();
+/// The Qt key of each of the 79 named key codes, by which keys are shown; built once.
+const QHash<std::uint16_t, Qt::Key>& qtKeys();
 
 } // namespace brindlo::VirtualKey

@@ -3,6 +3,7 @@
 #include "BrindloClipboard/SystemPasteboardReader.hpp"
 #include "BrindloCore/ClipPayload.hpp"
 #include "BrindloStore/SQLiteClipboardStore.hpp"
+#include "BrindloUI/KeyDisplay.hpp"
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -138,9 +139,9 @@ void AppCoordinator::registerHotKey() {
                 self->summon();
             }
         });
-        setHotKeyStatus(HotKeyStatus::registered(combo.displayString()));
+        setHotKeyStatus(HotKeyStatus::registered(KeyDisplay::text(combo)));
     } catch (const HotKeyRegistry::RegistrationError&) {
-        setHotKeyStatus(HotKeyStatus::failed(combo.displayString()));
+        setHotKeyStatus(HotKeyStatus::failed(KeyDisplay::text(combo)));
     }
 }
 

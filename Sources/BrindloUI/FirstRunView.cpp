@@ -1,5 +1,6 @@
 #include "BrindloUI/FirstRunView.hpp"
 
+#include "BrindloUI/KeyDisplay.hpp"
 #include "BrindloUI/SymbolImage.hpp"
 #include "BrindloUI/UIStyle.hpp"
 
@@ -66,7 +67,7 @@ FirstRunView::FirstRunView(const KeyCombo& shortcut, std::function<void()> dismi
     stack->addWidget(divider);
 
     stack->addWidget(row(QStringLiteral("keyboard"),
-                         QStringLiteral("Press ") + shortcut.displayString(),
+                         QStringLiteral("Press ") + KeyDisplay::text(shortcut),
                          QStringLiteral("Opens your clipboard history anywhere. Type to filter, ↩ "
                                         "to paste.")));
     stack->addWidget(row(QStringLiteral("menubar.arrow.up.rectangle"),

@@ -4,6 +4,7 @@
 #include "BrindloCore/PopupGeometry.hpp"
 #include "BrindloCore/SearchIndex.hpp"
 #include "BrindloCore/VirtualKey.hpp"
+#include "BrindloUI/KeyDisplay.hpp"
 #include "BrindloUI/PopupPanel.hpp"
 #include "BrindloUI/PopupView.hpp"
 #include "BrindloUI/ScreenCoordinates.hpp"
@@ -72,7 +73,7 @@ void PopupController::applyPreferencesToModel() {
          QStringLiteral("Move"),
          false},
         {QStringLiteral("paste"),
-         {p.combo(PopupAction::pasteSelected).displayString()},
+         {KeyDisplay::text(p.combo(PopupAction::pasteSelected))},
          QStringLiteral("Paste"),
          false},
     };
@@ -82,7 +83,7 @@ void PopupController::applyPreferencesToModel() {
     };
     for (const auto& [action, label] : singleKeys) {
         if (const auto key = PopupActions::shortcutModeKey(action)) {
-            hints.append({rawValue(action), {KeyCombo{*key, {}}.displayString()}, label, true});
+            hints.append({rawValue(action), {KeyDisplay::text(KeyCombo{*key, {}})}, label, true});
         }
     }
     viewModel->setShortcutHints(hints);

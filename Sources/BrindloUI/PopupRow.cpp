@@ -1,5 +1,7 @@
 #include "BrindloUI/PopupRow.hpp"
 
+#include "BrindloCore/VirtualKey.hpp"
+#include "BrindloUI/KeyDisplay.hpp"
 #include "BrindloUI/SymbolImage.hpp"
 #include "BrindloUI/UIStyle.hpp"
 
@@ -99,7 +101,7 @@ QString PopupRow::badge(qsizetype index) {
     if (index < 0 || index > 8) {
         return {};
     }
-    return QStringLiteral("\u2318") + QString::number(index + 1);
+    return KeyDisplay::text({VirtualKey::digits[index + 1], KeyModifiers::command()});
 }
 
 QString PopupRow::symbolName(ClipKind kind) {

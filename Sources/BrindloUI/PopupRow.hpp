@@ -15,7 +15,7 @@ class QPainter;
 namespace brindlo {
 
 /// One result row of the popup: icon or thumbnail, the title with its matches emphasised, the
-/// source application, the pin mark and the ⌘1–⌘9 badge. Painted by the list's delegate.
+/// source application, the pin mark and the Ctrl+1 to Ctrl+9 badge. Painted by the list's delegate.
 class PopupRow final {
 public:
     /// A run of emphasised text in UTF-16 positions of the displayed title.
@@ -51,7 +51,7 @@ public:
     static Title highlightedTitle(const SearchResult& result, qsizetype titleLength);
     /// "Pinned. " when pinned, the kind, ": ", the whole title, " from " and the source.
     static QString accessibilityLabel(const ClipItem& item);
-    /// The ⌘-number badge of rows 0 to 8; empty for later rows.
+    /// The Ctrl+number badge of rows 0 to 8; empty for later rows.
     static QString badge(qsizetype index);
     /// The symbol of the row's icon; the thumbnail replaces "photo" once it is there.
     static QString symbolName(ClipKind kind);

@@ -2,6 +2,7 @@
 
 #include "BrindloCore/VirtualKey.hpp"
 #include "BrindloUI/KeyCap.hpp"
+#include "BrindloUI/KeyDisplay.hpp"
 #include "BrindloUI/KeyPress.hpp"
 #include "BrindloUI/PopupCategoryTab.hpp"
 #include "BrindloUI/PopupResultList.hpp"
@@ -105,7 +106,7 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     clearButton->setAccessibleName(QStringLiteral("Clear search"));
     clearButton->setCursor(Qt::ArrowCursor);
     searchRow->addWidget(clearButton);
-    focusHint = new KeyCap(QStringLiteral("\u2318F"), this);
+    focusHint = new KeyCap(KeyDisplay::text({VirtualKey::f, KeyModifiers::command()}), this);
     focusHint->setAccessibleName(QString());
     searchRow->addWidget(focusHint);
     root->addLayout(searchRow);

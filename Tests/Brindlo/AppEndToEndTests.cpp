@@ -132,7 +132,7 @@ TEST_F(AppEndToEndTest, AnUnusableDataFolderLeavesOnlyTheMenu) {
     QTest::qWait(700);
     EXPECT_FALSE(findWindow(welcomeTitle));
     EXPECT_FALSE(firstRunFlag());
-    run("xdotool", {"key", "ctrl+shift+c"});
+    run("xdotool", {"key", "ctrl+alt+v"});
     QTest::qWait(300);
     EXPECT_EQ(session.current().state(), QProcess::Running);
     // The menu itself is checked by eye from this picture and by the menu's unit test.
@@ -197,7 +197,7 @@ TEST_F(AppEndToEndTest, TheSummonShortcutShowsThePopupAndReturnPastesTheMatch) {
     const QString peerWindow = QString::number(peer.windowId());
     // The popup remembers the window the window manager reports as active, so wait for it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == peerWindow; }, 5000));
-    run("xdotool", {"key", "ctrl+shift+c"});
+    run("xdotool", {"key", "ctrl+alt+v"});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const QString active = activeWindow();
@@ -241,12 +241,12 @@ TEST_F(AppEndToEndTest, ChangesInTheSettingsWindowReachTheRunningParts) {
     EXPECT_TRUE(waitForCount(2)) << session.itemCount();
     EXPECT_EQ(session.titles(), QStringList({"two", "three"}));
 
-    // Summon shortcut: record Ctrl+Alt+V in the Shortcuts tab.
+    // Summon shortcut: record Ctrl+Alt+B in the Shortcuts tab.
     clickIn(settings, {255, 14});
     QTest::qWait(200);
     clickIn(settings, {384, 77});
     QTest::qWait(100);
-    run("xdotool", {"key", "ctrl+alt+v"});
+    run("xdotool", {"key", "ctrl+alt+b"});
     QTest::qWait(300);
     clickIn(settings, {255, 14}); // the focus leaves the recorder
     QTest::qWait(300);
@@ -254,15 +254,15 @@ TEST_F(AppEndToEndTest, ChangesInTheSettingsWindowReachTheRunningParts) {
         run("import", {"-window", "root", QString::fromLocal8Bit(shots) + "/settings-changed.png"});
     }
 
-    run("xdotool", {"key", "ctrl+shift+c"});
+    run("xdotool", {"key", "ctrl+alt+v"});
     QTest::qWait(500);
     EXPECT_FALSE(isPopupVisible()) << "the old shortcut still works";
-    run("xdotool", {"key", "ctrl+alt+v"});
+    run("xdotool", {"key", "ctrl+alt+b"});
     // Under a slow (sanitizer) build the window manager now and then hands the focus back to the
     // settings window right after the popup took it, and the popup hides itself as it should on
     // losing the focus; a second press then finds a settled focus.
     if (!QTest::qWaitFor([] { return isPopupVisible(); }, 2000)) {
-        run("xdotool", {"key", "ctrl+alt+v"});
+        run("xdotool", {"key", "ctrl+alt+b"});
     }
     EXPECT_TRUE(QTest::qWaitFor([] { return isPopupVisible(); }, 3000)) << "the new one does not";
 }

@@ -89,14 +89,12 @@ TEST_F(MenuBarMenuTest, EntriesFollowTheCoordinatorsState) {
 
     const QString notTrashed = AppCoordinator::notTrashedPrefix + "Permission denied";
     EXPECT_EQ(entries(),
-              QStringList(
-                  {failure + " ·", "—", notTrashed + " ·", "—", "Show Clipboard History",
-                   bare.displayString() + " is unavailable — another app may have claimed it ·"}) +
+              QStringList({failure + " ·", "—", notTrashed + " ·", "—", "Show Clipboard History",
+                           "V is unavailable — another app may have claimed it ·"}) +
                   tail);
 
     change([](Preferences& p) { p.summonHotKey = KeyCombo::defaultSummon(); });
-    EXPECT_TRUE(
-        entries().contains("Shortcut: " + KeyCombo::defaultSummon().displayString() + " ·"));
+    EXPECT_TRUE(entries().contains("Shortcut: Ctrl+Alt+V ·"));
 
     const QList<QAction*> actions = menu.actions();
     EXPECT_EQ(actions[actions.size() - 1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -15,24 +15,11 @@ std::optional<KeyCombo> decode(const char* json) {
 
 } // namespace
 
-TEST(KeyComboTest, DisplayStrings) {
-    const struct {
-        std::uint16_t key;
-        std::uint32_t modifiers;
-        const char16_t* expected;
-    } cases[] = {
-        {8, 3, u"⇧⌘C"},        {8, 15, u"⌃⌥⇧⌘C"},
-        {49, 1, u"⌘Space"},    {36, 0, u"↩"},
-        {105, 4, u"⌥Key 105"}, {0, 0, u"A"},
-        {8, 16, u"C"},         {122, 8, u"⌃F1"},
-        {10, 0, u"Key 10"},    {65535, 0, u"Key 65535"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ((KeyCombo{c.key, {c.modifiers}}.displayString()), QString::fromUtf16(c.expected))
-            << c.key;
-    }
-    EXPECT_EQ(KeyCombo::defaultSummon().displayString().size(), 3);
-    EXPECT_EQ(VirtualKey::names().size(), 79);
+TEST(KeyComboTest, DefaultSummonIsCtrlAltV) {
+    EXPECT_EQ(KeyCombo::defaultSummon(),
+              (KeyCombo{VirtualKey::v, KeyModifiers::command() | KeyModifiers::option()}));
+    EXPECT_EQ(VirtualKey::qtKeys().value(VirtualKey::v), Qt::Key_V);
+    EXPECT_EQ(VirtualKey::qtKeys().size(), 79);
 }
 
 TEST(KeyComboTest, GlobalShortcutNeedsAnyModifierBit) {
@@ -55,7 +42,7 @@ TEST(KeyComboTest, CodedForm) {
     }
     const KeyCombo combo = KeyCombo::defaultSummon();
     EXPECT_EQ(QJsonDocument(combo.toJson()).toJson(QJsonDocument::Compact),
-              R"({"keyCode":8,"modifiers":3})");
+              R"({"keyCode":9,"modifiers":5})");
     EXPECT_EQ(KeyCombo::fromJson(combo.toJson()), combo);
 }
 

@@ -31,7 +31,7 @@ TEST(PreferencesTest, DefaultsEncodeAllSixteenKeys) {
     EXPECT_EQ(object["popupShortcuts"].toArray().size(), 0);
     EXPECT_TRUE(object["ignoredAppBundleIDs"].isArray());
     EXPECT_TRUE(object["ignoredPasteboardTypes"].isArray());
-    EXPECT_EQ(object["summonHotKey"].toObject(), (QJsonObject{{"keyCode", 8}, {"modifiers", 3}}));
+    EXPECT_EQ(object["summonHotKey"].toObject(), (QJsonObject{{"keyCode", 9}, {"modifiers", 5}}));
     EXPECT_EQ(object["maxItemBytes"].toInteger(), 33554432);
     EXPECT_EQ(Preferences::decode(Preferences::defaults().encode().value()),
               Preferences::defaults());

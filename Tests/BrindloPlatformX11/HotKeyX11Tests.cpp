@@ -70,15 +70,15 @@ TEST_F(HotKeyX11Test, PressRunsTheActionOnceOnTheMainThreadUntilUnregistered) {
         onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
     });
 
-    pressThenSync({"ctrl+shift+c"});
+    pressThenSync({"ctrl+alt+v"});
     EXPECT_EQ(summons, 1);
     EXPECT_TRUE(onMainThread);
     // Other modifiers make another combination.
-    pressThenSync({"ctrl+c", "ctrl+shift+alt+c", "c"});
+    pressThenSync({"ctrl+v", "ctrl+shift+alt+v", "v"});
     EXPECT_EQ(summons, 1);
 
     registry->unregister(token);
-    pressThenSync({"ctrl+shift+c"});
+    pressThenSync({"ctrl+alt+v"});
     EXPECT_EQ(summons, 1);
 }
 
@@ -87,7 +87,7 @@ TEST_F(HotKeyX11Test, FiresWithCapsLockOrNumLockOn) {
     registry->registerHotKey(KeyCombo::defaultSummon(), [&] { ++summons; });
     for (const QString lockKey : {"Caps_Lock", "Num_Lock"}) {
         xdotool({"key", lockKey});
-        pressThenSync({"ctrl+shift+c"});
+        pressThenSync({"ctrl+alt+v"});
         xdotool({"key", lockKey});
     }
     EXPECT_EQ(summons, 2);
@@ -115,15 +115,15 @@ TEST_F(HotKeyX11Test, HeldKeyRepeatingIsOnePress) {
     int summons = 0;
     registry->registerHotKey(KeyCombo::defaultSummon(), [&] { ++summons; });
     // Held past the server's repeat delay (660 ms on Xvfb).
-    xdotool({"keydown", "ctrl+shift+c", "sleep", "1", "keyup", "c"});
-    pressThenSync({"ctrl+shift+c"});
-    xdotool({"keyup", "ctrl+shift"});
+    xdotool({"keydown", "ctrl+alt+v", "sleep", "1", "keyup", "v"});
+    pressThenSync({"ctrl+alt+v"});
+    xdotool({"keyup", "ctrl+alt"});
     EXPECT_EQ(summons, 2);
 }
 
 TEST_F(HotKeyX11Test, CombinationHeldByAnotherClientIsRefused) {
     {
-        HotKeyPastePeerProcess holder({"grab-key", "8", "768"});
+        HotKeyPastePeerProcess holder({"grab-key", "9", "2304"});
         ASSERT_TRUE(holder.waitForLine("registered"));
         EXPECT_EQ(registrationError(KeyCombo::defaultSummon()),
                   Error::carbonRefused(HotKeySystem::hotKeyExistsErr));
@@ -131,15 +131,12 @@ TEST_F(HotKeyX11Test, CombinationHeldByAnotherClientIsRefused) {
     }
     // Once the other client is gone the combination is free; the server lets go on its own time.
     int summons = 0;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return !registrationError({VirtualKey::c, commandShift});
-        },
-        5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !registrationError(KeyCombo::defaultSummon()); }, 5000));
     registry->unregisterAll();
     registry->registerHotKey(KeyCombo::defaultSummon(), [&] { ++summons; });
     registry->registerHotKey({VirtualKey::d, commandShift}, [this] { ++markers; });
-    pressThenSync({"ctrl+shift+c"});
+    pressThenSync({"ctrl+alt+v"});
     EXPECT_EQ(summons, 1);
 }
 
@@ -148,7 +145,7 @@ TEST_F(HotKeyX11Test, SameCombinationTwiceIsRefusedAndTheFirstKeepsWorking) {
     registry->registerHotKey(KeyCombo::defaultSummon(), [&] { ++summons; });
     EXPECT_EQ(registrationError(KeyCombo::defaultSummon()),
               Error::carbonRefused(HotKeySystem::hotKeyExistsErr));
-    pressThenSync({"ctrl+shift+c"});
+    pressThenSync({"ctrl+alt+v"});
     EXPECT_EQ(summons, 1);
 }
 
@@ -167,7 +164,7 @@ TEST_F(HotKeyX11Test, EveryNamedKeyWithAKeyOnTheMapRegisters) {
     // All four modifiers: openbox itself holds some combinations, such as Ctrl+Alt+arrows.
     const KeyModifiers all{15};
     int registered = 0;
-    for (const std::uint16_t code : VirtualKey::names().keys()) {
+    for (const std::uint16_t code : VirtualKey::qtKeys().keys()) {
         const auto error = registrationError({code, all});
         if (!error) {
             ++registered;
@@ -176,13 +173,13 @@ TEST_F(HotKeyX11Test, EveryNamedKeyWithAKeyOnTheMapRegisters) {
         }
     }
     // All but F16 to F20, which Xvfb's map lacks.
-    EXPECT_EQ(registered, VirtualKey::names().size() - 5);
+    EXPECT_EQ(registered, VirtualKey::qtKeys().size() - 5);
 }
 
 TEST_F(HotKeyX11Test, EndingTheRegistryReleasesTheGrabs) {
     registry->registerHotKey(KeyCombo::defaultSummon(), [] {});
     registry.reset();
-    HotKeyPastePeerProcess other({"grab-key", "8", "768"});
+    HotKeyPastePeerProcess other({"grab-key", "9", "2304"});
     EXPECT_TRUE(other.waitForLine("registered"));
 }
 
@@ -211,25 +208,25 @@ void swapKeys(int first, int second, const QString& firstKeys, const QString& se
 }
 
 TEST_F(HotKeyX11Test, HotKeysFollowTheirKeysWhenTheKeyboardMapChanges) {
-    const int c = keycodeOf(QStringLiteral("c"));
+    const int v = keycodeOf(QStringLiteral("v"));
     const int x = keycodeOf(QStringLiteral("x"));
-    ASSERT_NE(c, 0);
+    ASSERT_NE(v, 0);
     ASSERT_NE(x, 0);
     int summons = 0;
     registry->registerHotKey(KeyCombo::defaultSummon(), [&] { ++summons; });
 
     // As a layout switch moves letters to other keys.
-    swapKeys(c, x, QStringLiteral("c C"), QStringLiteral("x X"));
+    swapKeys(v, x, QStringLiteral("v V"), QStringLiteral("x X"));
     // The marker alone: the new map has reached this process.
     pressThenSync({});
-    pressThenSync({"ctrl+shift+c"});
+    pressThenSync({"ctrl+alt+v"});
     EXPECT_EQ(summons, 1);
-    pressThenSync({"ctrl+shift+x"});
+    pressThenSync({"ctrl+alt+x"});
     EXPECT_EQ(summons, 1);
 
-    swapKeys(c, x, QStringLiteral("x X"), QStringLiteral("c C"));
+    swapKeys(v, x, QStringLiteral("x X"), QStringLiteral("v V"));
     pressThenSync({});
-    pressThenSync({"ctrl+shift+c", "ctrl+shift+x"});
+    pressThenSync({"ctrl+alt+v", "ctrl+alt+x"});
     EXPECT_EQ(summons, 2);
 }
 
@@ -249,13 +246,13 @@ TEST(HotKeyX11LifetimeTest, RegistryEndingOnAnotherThreadWaitsForARunningAction)
         QThread::msleep(300);
         actionDone = true;
     });
-    xdotool({"key", "ctrl+shift+c"});
+    xdotool({"key", "ctrl+alt+v"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, 5000));
     ender.join();
     EXPECT_FALSE(endedWhileRunning);
 
     // Presses go on reaching Qt's connection without touching the ended system.
-    xdotool({"key", "ctrl+shift+c"});
+    xdotool({"key", "ctrl+alt+v"});
     QTest::qWait(100);
 }
 
@@ -275,7 +272,7 @@ TEST(HotKeyX11LifetimeTest, RegistryEndingOnAnotherThreadLeavesNothingBehind) {
     HotKeyRegistry registry(std::make_shared<X11HotKeySystem>());
     int summons = 0;
     registry.registerHotKey(KeyCombo::defaultSummon(), [&] { ++summons; });
-    xdotool({"key", "ctrl+shift+c"});
+    xdotool({"key", "ctrl+alt+v"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return summons == 1; }, 5000));
 }
 

@@ -1,5 +1,5 @@
 // The X11 layer's key symbols for the virtual key codes and its modifier convention, checked
-// against the key names the codes show.
+// against the Qt keys by which the codes are shown.
 #include "BrindloCore/VirtualKey.hpp"
 #include "BrindloPlatform/HotKeySystem.hpp"
 #include "BrindloPlatformX11/X11KeyMapping.hpp"
@@ -13,47 +13,50 @@
 namespace brindlo {
 namespace {
 
-// The symbol a key's display name stands for: a single ASCII character is its own (lowercase)
-// Latin-1 symbol, "F<n>" the function key, the rest are the special keys.
-std::optional<xcb_keysym_t> symbolOfName(const QString& name) {
-    if (name.size() == 1 && name[0].unicode() < 0x80) {
-        return name[0].toLower().unicode();
+// The symbol a code's Qt key stands for: printable ASCII is its own (lowercase) Latin-1 symbol,
+// F<n> the function key, the rest are the special keys.
+std::optional<xcb_keysym_t> symbolOfKey(Qt::Key key) {
+    if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) {
+        return QChar(key).toLower().unicode();
     }
-    bool isNumber = false;
-    const int function = name.mid(1).toInt(&isNumber);
-    if (name.startsWith(QLatin1Char('F')) && isNumber) {
-        return XK_F1 + function - 1;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35) {
+        return XK_F1 + (key - Qt::Key_F1);
     }
-    const QHash<QString, xcb_keysym_t> special{
-        {QStringLiteral("\u21A9"), XK_Return}, {QStringLiteral("\u21E5"), XK_Tab},
-        {QStringLiteral("Space"), XK_space},   {QStringLiteral("\u232B"), XK_BackSpace},
-        {QStringLiteral("\u238B"), XK_Escape}, {QStringLiteral("\u2324"), XK_KP_Enter},
-        {QStringLiteral("\u2326"), XK_Delete}, {QStringLiteral("\u2196"), XK_Home},
-        {QStringLiteral("\u21DE"), XK_Prior},  {QStringLiteral("\u2198"), XK_End},
-        {QStringLiteral("\u21DF"), XK_Next},   {QStringLiteral("\u2190"), XK_Left},
-        {QStringLiteral("\u2192"), XK_Right},  {QStringLiteral("\u2193"), XK_Down},
-        {QStringLiteral("\u2191"), XK_Up},
+    const QHash<Qt::Key, xcb_keysym_t> special{
+        {Qt::Key_Return, XK_Return},
+        {Qt::Key_Tab, XK_Tab},
+        {Qt::Key_Backspace, XK_BackSpace},
+        {Qt::Key_Escape, XK_Escape},
+        {Qt::Key_Enter, XK_KP_Enter},
+        {Qt::Key_Delete, XK_Delete},
+        {Qt::Key_Home, XK_Home},
+        {Qt::Key_PageUp, XK_Prior},
+        {Qt::Key_End, XK_End},
+        {Qt::Key_PageDown, XK_Next},
+        {Qt::Key_Left, XK_Left},
+        {Qt::Key_Right, XK_Right},
+        {Qt::Key_Down, XK_Down},
+        {Qt::Key_Up, XK_Up},
     };
-    const auto it = special.constFind(name);
+    const auto it = special.constFind(key);
     return it == special.cend() ? std::nullopt : std::optional(*it);
 }
 
 TEST(X11KeyMappingTest, EveryNamedCodeTypesTheKeyItsNameShowsAndNoOtherCodeHasASymbol) {
-    for (auto it = VirtualKey::names().cbegin(); it != VirtualKey::names().cend(); ++it) {
-        const auto expected = symbolOfName(it.value());
-        ASSERT_TRUE(expected) << qPrintable(it.value());
-        EXPECT_EQ(X11KeyMapping::keySym(it.key()), expected)
-            << it.key() << " " << qPrintable(it.value());
+    for (auto it = VirtualKey::qtKeys().cbegin(); it != VirtualKey::qtKeys().cend(); ++it) {
+        const auto expected = symbolOfKey(it.value());
+        ASSERT_TRUE(expected) << it.key();
+        EXPECT_EQ(X11KeyMapping::keySym(it.key()), expected) << it.key();
     }
     for (std::uint32_t code = 0; code <= 0xFFFF; ++code) {
-        if (!VirtualKey::names().contains(std::uint16_t(code))) {
+        if (!VirtualKey::qtKeys().contains(std::uint16_t(code))) {
             EXPECT_EQ(X11KeyMapping::keySym(std::uint16_t(code)), std::nullopt) << code;
         }
     }
 }
 
 TEST(X11KeyMappingTest, EverySymbolLeadsBackToItsCodeLettersInEitherCase) {
-    for (auto it = VirtualKey::names().cbegin(); it != VirtualKey::names().cend(); ++it) {
+    for (auto it = VirtualKey::qtKeys().cbegin(); it != VirtualKey::qtKeys().cend(); ++it) {
         EXPECT_EQ(X11KeyMapping::virtualKeyCode(*X11KeyMapping::keySym(it.key())), it.key());
     }
     EXPECT_EQ(X11KeyMapping::virtualKeyCode(XK_P), VirtualKey::p);

@@ -8,6 +8,7 @@
 #include "BrindloPlatform/MemoryUserDefaults.hpp"
 #include "BrindloPlatform/MemoryWorkspace.hpp"
 #include "BrindloUI/AppCoordinator.hpp"
+#include "BrindloUI/KeyDisplay.hpp"
 
 #include "Support/Await.hpp"
 
@@ -147,7 +148,7 @@ TEST_F(AppCoordinatorTest, StartOpensTheHistoryAndStartsEverything) {
     ASSERT_NE(app.store(), nullptr);
     ASSERT_EQ(popupsMade, 1);
     EXPECT_EQ(popup->prewarms, 1);
-    EXPECT_EQ(app.hotKeyStatus(), Status::registered(KeyCombo::defaultSummon().displayString()));
+    EXPECT_EQ(app.hotKeyStatus(), Status::registered(KeyDisplay::text(KeyCombo::defaultSummon())));
     EXPECT_EQ(app.startupFailure(), std::nullopt);
     EXPECT_EQ(popup->reloads, 0); // the first reload waits for the event loop
     ASSERT_TRUE(QTest::qWaitFor([&] { return popup->reloads >= 1; }, 2000));
@@ -189,7 +190,7 @@ TEST_F(AppCoordinatorTest, AnUnusableDataFolderLeavesOnlyTheFailure) {
     app.clearEverything();
     EXPECT_EQ(confirmations, 0);
     change([](Preferences& p) { p.historyLimit = 10; });
-    EXPECT_EQ(app.hotKeyStatus(), Status::registered(KeyCombo::defaultSummon().displayString()));
+    EXPECT_EQ(app.hotKeyStatus(), Status::registered(KeyDisplay::text(KeyCombo::defaultSummon())));
     EXPECT_TRUE(app.isWatchingScreenshots());
     pressSummon(); // no popup: nothing happens
 }
@@ -221,15 +222,15 @@ TEST_F(AppCoordinatorTest, EverySettingsChangeRegistersTheShortcutAgain) {
     KeyCombo bare = KeyCombo::defaultSummon();
     bare.modifiers = {};
     change([&](Preferences& p) { p.summonHotKey = bare; });
-    EXPECT_EQ(app.hotKeyStatus(), Status::failed(bare.displayString()));
+    EXPECT_EQ(app.hotKeyStatus(), Status::failed(KeyDisplay::text(bare)));
     EXPECT_TRUE(hotKeys->registrations().empty());
 
     // Refused by the system: failed too; the next change can succeed again.
     hotKeys->failNextRegistration(-9878);
     change([](Preferences& p) { p.summonHotKey = KeyCombo::defaultSummon(); });
-    EXPECT_EQ(app.hotKeyStatus(), Status::failed(KeyCombo::defaultSummon().displayString()));
+    EXPECT_EQ(app.hotKeyStatus(), Status::failed(KeyDisplay::text(KeyCombo::defaultSummon())));
     change([](Preferences& p) { p.historyLimit = 50; });
-    EXPECT_EQ(app.hotKeyStatus(), Status::registered(KeyCombo::defaultSummon().displayString()));
+    EXPECT_EQ(app.hotKeyStatus(), Status::registered(KeyDisplay::text(KeyCombo::defaultSummon())));
 }
 
 TEST_F(AppCoordinatorTest, ANewHistoryLimitTrimsAndReloads) {

@@ -1,5 +1,6 @@
 #include "BrindloPlatform/MemoryUserDefaults.hpp"
 #include "BrindloUI/FirstRunPresenter.hpp"
+#include "BrindloUI/KeyDisplay.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -42,7 +43,7 @@ TEST(FirstRunPresenterTest, PresentIfNeededSetsTheFlagOnceAndShowsTheShortcut) {
     EXPECT_EQ(window->windowTitle(), "Welcome to Brindlo");
     EXPECT_EQ(window->size(), QSize(460, 420));
     const QStringList texts = labels(window);
-    EXPECT_TRUE(texts.contains("Press " + KeyCombo::defaultSummon().displayString()));
+    EXPECT_TRUE(texts.contains("Press Ctrl+Alt+V"));
     EXPECT_EQ(texts.indexOf("Brindlo is running"), 0);
     EXPECT_TRUE(texts.contains("One permission, when you need it"));
 
@@ -65,7 +66,7 @@ TEST(FirstRunPresenterTest, CloseKeepsTheWindowAndGetStartedForgetsIt) {
     presenter.present(combo(9));
     EXPECT_EQ(presenter.window(), first.data());
     EXPECT_TRUE(first->isVisible());
-    EXPECT_TRUE(labels(first).contains("Press " + combo(8).displayString()));
+    EXPECT_TRUE(labels(first).contains("Press " + KeyDisplay::text(combo(8))));
 
     // Return is Get Started: the window goes, and the next present builds a new one.
     QApplication::setActiveWindow(first.data());
@@ -76,7 +77,7 @@ TEST(FirstRunPresenterTest, CloseKeepsTheWindowAndGetStartedForgetsIt) {
     EXPECT_EQ(presenter.window(), nullptr);
     presenter.present(combo(9));
     ASSERT_NE(presenter.window(), nullptr);
-    EXPECT_TRUE(labels(presenter.window()).contains("Press " + combo(9).displayString()))
+    EXPECT_TRUE(labels(presenter.window()).contains("Press " + KeyDisplay::text(combo(9))))
         << labels(presenter.window()).join("|").toStdString();
     presenter.window()->findChild<QPushButton*>("getStarted")->click();
     QTest::qWait(20);

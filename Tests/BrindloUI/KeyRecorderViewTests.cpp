@@ -1,5 +1,6 @@
 // The shortcut recorder's field: arming, the key rules, and who sees a key it does not take.
 #include "BrindloCore/VirtualKey.hpp"
+#include "BrindloUI/KeyDisplay.hpp"
 #include "BrindloUI/Settings/KeyRecorderView.hpp"
 
 #include <QAction>
@@ -102,7 +103,7 @@ TEST_F(KeyRecorderViewTests, RecordsByTheTableOfKeys) {
         EXPECT_EQ(recorder->accessibleName(),
                   recorder->isRecording()
                       ? QStringLiteral("Recording a shortcut. Press the keys you want.")
-                      : recorder->combo().displayString());
+                      : KeyDisplay::text(recorder->combo()));
     }
 }
 

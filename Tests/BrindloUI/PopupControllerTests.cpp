@@ -185,7 +185,7 @@ TEST_F(PopupControllerTest, PreferencesReachTheModelAndTheHints) {
     const auto& hints = model().shortcutHints();
     ASSERT_EQ(hints.size(), 4);
     EXPECT_EQ(hints[0].id, "move");
-    EXPECT_EQ(hints[1].keys, QStringList({"\u2318\u21A9"}));
+    EXPECT_EQ(hints[1].keys, QStringList({"Ctrl+Return"}));
     EXPECT_EQ(hints[2].id, "togglePin");
     EXPECT_EQ(hints[2].keys, QStringList({"P"}));
     EXPECT_TRUE(hints[2].needsListFocus);

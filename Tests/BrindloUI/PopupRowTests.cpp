@@ -74,8 +74,8 @@ TEST(PopupRowTest, AccessibilityLabelsAndBadges) {
     EXPECT_EQ(PopupRow::accessibilityLabel(picture),
               "Pinned. image: " + QString(120, 'p') + " from Preview");
     EXPECT_EQ(PopupRow::accessibilityLabel(makeItem("x", ClipKind::fileURLs)), "fileURLs: x");
-    EXPECT_EQ(PopupRow::badge(0), "\u23181");
-    EXPECT_EQ(PopupRow::badge(8), "\u23189");
+    EXPECT_EQ(PopupRow::badge(0), "Ctrl+1");
+    EXPECT_EQ(PopupRow::badge(8), "Ctrl+9");
     EXPECT_EQ(PopupRow::badge(9), "");
     EXPECT_EQ(PopupRow::symbolName(ClipKind::richText), "textformat");
 }

@@ -110,7 +110,7 @@ TEST(PopupViewTest, TheTrailingPartOfTheSearchField) {
     Fixture f;
     auto clear = f.view.findChild<QToolButton*>();
     auto hint = f.view.findChildren<KeyCap*>().first();
-    ASSERT_EQ(hint->label(), "\u2318F");
+    ASSERT_EQ(hint->label(), "Ctrl+F");
     const auto state = [&] {
         return QStringLiteral("%1%2")
             .arg(clear->isVisible() ? "clear" : "")

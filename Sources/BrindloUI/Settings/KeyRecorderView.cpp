@@ -1,6 +1,7 @@
 #include "BrindloUI/Settings/KeyRecorderView.hpp"
 
 #include "BrindloCore/VirtualKey.hpp"
+#include "BrindloUI/KeyDisplay.hpp"
 #include "BrindloUI/UIStyle.hpp"
 
 #include <QKeyEvent>
@@ -44,7 +45,7 @@ void KeyRecorderView::setRecording(bool value) {
 }
 
 void KeyRecorderView::updateAccessibleName() {
-    setAccessibleName(recording ? recordingLabel : shown.displayString());
+    setAccessibleName(recording ? recordingLabel : KeyDisplay::text(shown));
 }
 
 bool KeyRecorderView::accepts(const KeyPress& press) const {
@@ -136,7 +137,7 @@ void KeyRecorderView::paintEvent(QPaintEvent*) {
 
     painter.setFont(UIStyle::systemFont(12));
     painter.setPen(recording ? UIStyle::secondary(colors) : UIStyle::primary(colors));
-    painter.drawText(bounds, Qt::AlignCenter, recording ? prompt : shown.displayString());
+    painter.drawText(bounds, Qt::AlignCenter, recording ? prompt : KeyDisplay::text(shown));
 }
 
 } // namespace brindlo

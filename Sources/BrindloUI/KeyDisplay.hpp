@@ -1,0 +1,19 @@
+#pragma once
+
+#include "BrindloCore/KeyCombo.hpp"
+
+#include <QString>
+
+namespace brindlo {
+
+/// How a key combination is shown wherever the interface names a key: as the desktop names it
+/// ("Ctrl+Alt+V", "Return", "Meta+V"), command shown as Ctrl, option as Alt, control as Meta.
+class KeyDisplay final {
+public:
+    KeyDisplay() = delete;
+
+    /// The modifiers, then the key's name or "Key N" for a key code without one.
+    static QString text(const KeyCombo& combo);
+};
+
+} // namespace brindlo
