@@ -68,6 +68,14 @@ AppDelegate::AppDelegate() {
                     menu.popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
                 }
             });
+    // Through the notification service where the tray offers it, else as the tray's balloon.
+    connect(appCoordinator.get(), &AppCoordinator::userNotification, this,
+            [this](const QString& message) {
+                tray.showMessage(trayName, message, QSystemTrayIcon::Warning);
+                if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+                    std::cerr << "Brindlo: " << message.toStdString() << '\n';
+                }
+            });
     connect(&appCoordinator->preferencesStore(), &PreferencesStore::preferencesChanged, this,
             [this] { updateIcon(); });
     updateIcon();

@@ -31,6 +31,10 @@ void MenuBarMenu::populate(QMenu& menu, AppCoordinator& coordinator) {
         addTextLine(menu, *failure);
         menu.addSeparator();
     }
+    if (const auto& status = coordinator.historyStatus()) {
+        addTextLine(menu, *status);
+        menu.addSeparator();
+    }
     if (const auto& status = coordinator.screenshotStatus()) {
         addTextLine(menu, *status);
         menu.addSeparator();

@@ -65,6 +65,15 @@ void AppCoordinator::start() {
     if (services.makePopup) {
         popupController = services.makePopup(clipStore, current, paster);
     }
+    appliedHistoryLimit = current.historyLimit;
+    if (popupController) {
+        const QPointer<AppCoordinator> self(this);
+        popupController->setNoticeHandler([self](const PopupNotice& notice) {
+            if (self) {
+                self->handlePopupNotice(notice);
+            }
+        });
+    }
     startCapture(clipStore);
     if (popupController) {
         popupController->prewarm();
@@ -103,10 +112,15 @@ void AppCoordinator::startCapture(std::shared_ptr<ClipboardStoring> into) {
 }
 
 void AppCoordinator::handleCaptureEvent(const CaptureEngine::Event& event) {
+    if (const auto* failed = event.as<CaptureEngine::Event::Failed>()) {
+        setHistoryStatus(captureFailurePrefix + failed->message);
+        return;
+    }
     if (!event.as<CaptureEngine::Event::Captured>() &&
         !event.as<CaptureEngine::Event::Deduplicated>()) {
         return;
     }
+    setHistoryStatus(std::nullopt);
     if (popupController) {
         reloadList(popupController);
     }
@@ -121,7 +135,10 @@ void AppCoordinator::apply(const Preferences& changed) {
     }
     registerHotKey();
     updateScreenshotWatcher(changed);
-    if (clipStore) {
+    // The popup applies the other fields to the list it holds; only a new limit changes the
+    // history itself.
+    if (clipStore && changed.historyLimit != appliedHistoryLimit) {
+        appliedHistoryLimit = changed.historyLimit;
         trimThenReload(clipStore, changed.historyLimit, QPointer<AppCoordinator>(this));
     }
 }
@@ -235,6 +252,34 @@ void AppCoordinator::setHotKeyStatus(HotKeyStatus status) {
     emit hotKeyStatusChanged();
 }
 
+void AppCoordinator::setHistoryStatus(std::optional<QString> status) {
+    if (historyMessage == status) {
+        return;
+    }
+    historyMessage = std::move(status);
+    emit historyStatusChanged();
+}
+
+void AppCoordinator::reportFailedAction(const QString& message) {
+    setHistoryStatus(message);
+    emit userNotification(message);
+}
+
+void AppCoordinator::handlePopupNotice(const PopupNotice& notice) {
+    switch (notice.kind) {
+    case PopupNotice::Kind::actionFailed:
+        reportFailedAction(notice.message);
+        break;
+    case PopupNotice::Kind::readFailed:
+        setHistoryStatus(notice.message);
+        break;
+    case PopupNotice::Kind::pasteRefused:
+        // Said while the popup is hidden: its own status line is cleared by the next show.
+        emit userNotification(notice.message);
+        break;
+    }
+}
+
 void AppCoordinator::setScreenshotStatus(std::optional<QString> status) {
     if (screenshotMessage == status) {
         return;
@@ -252,8 +297,11 @@ QCoro::Task<void> AppCoordinator::trimThenReload(std::shared_ptr<ClipboardStorin
                                                  QPointer<AppCoordinator> self) {
     try {
         co_await store->trim(limit);
-    } catch (const std::exception&) {
-        // The list is reloaded all the same.
+    } catch (const std::exception& error) {
+        if (self) {
+            self->reportFailedAction(QStringLiteral("Brindlo couldn't trim the history: ") +
+                                     QString::fromUtf8(error.what()));
+        }
     }
     if (self && self->popupController) {
         co_await reloadList(self->popupController);
@@ -265,8 +313,11 @@ QCoro::Task<void> AppCoordinator::clearThenReload(std::shared_ptr<ClipboardStori
                                                   QPointer<AppCoordinator> self) {
     try {
         co_await store->clear(includingPinned);
-    } catch (const std::exception&) {
-        // The list is reloaded all the same.
+    } catch (const std::exception& error) {
+        if (self) {
+            self->reportFailedAction(QStringLiteral("Brindlo couldn't clear the history: ") +
+                                     QString::fromUtf8(error.what()));
+        }
     }
     if (self && self->popupController) {
         co_await reloadList(self->popupController);

@@ -90,6 +90,8 @@ public:
         QStringLiteral("Brindlo couldn't open its history database: ");
     static inline const QString notTrashedPrefix =
         QStringLiteral("Screenshot copied, but the file couldn't be moved: ");
+    static inline const QString captureFailurePrefix =
+        QStringLiteral("Brindlo couldn't save the last copy: ");
     static inline const QString unreadableScreenshot =
         QStringLiteral("Couldn't read a new screenshot. Grant Brindlo access to your screenshot "
                        "folder in System Settings → Privacy & Security → Files.");
@@ -107,6 +109,8 @@ public:
     const HotKeyStatus& hotKeyStatus() const { return summonStatus; }
     const std::optional<QString>& startupFailure() const { return failure; }
     const std::optional<QString>& screenshotStatus() const { return screenshotMessage; }
+    /// The last failure to read or change the history, until a copy is saved again.
+    const std::optional<QString>& historyStatus() const { return historyMessage; }
     bool isWatchingScreenshots() const { return screenshots.isRunning(); }
     const FirstRunPresenter& firstRunPresenter() const { return firstRun; }
 
@@ -123,6 +127,10 @@ signals:
     void startupFailureChanged();
     void hotKeyStatusChanged();
     void screenshotStatusChanged();
+    void historyStatusChanged();
+    /// Something the user must learn now, whether or not a Brindlo window is open: a failed
+    /// action they just took, or a paste that did not happen.
+    void userNotification(const QString& message);
 
 private:
     void apply(const Preferences& preferences);
@@ -134,6 +142,10 @@ private:
     void handleScreenshot(const QUrl& fileURL);
     void setHotKeyStatus(HotKeyStatus status);
     void setScreenshotStatus(std::optional<QString> status);
+    void setHistoryStatus(std::optional<QString> status);
+    void handlePopupNotice(const PopupNotice& notice);
+    /// A failed history change the user asked for: the menu's status line and a notification.
+    void reportFailedAction(const QString& message);
     /// The screenshot status a relay outcome leaves; nothing for an unreadable file.
     static std::optional<std::optional<QString>>
     statusAfter(const ScreenshotRelay::Outcome& outcome);
@@ -154,6 +166,9 @@ private:
     ScreenshotWatcher screenshots;
     ScreenshotRelay screenshotRelay;
     std::optional<QString> screenshotMessage;
+    std::optional<QString> historyMessage;
+    std::int64_t appliedHistoryLimit =
+        0; // the limit the history was last trimmed to, or opened with
     HotKeyRegistry hotKeys;
     std::optional<HotKeyRegistry::Token> summonToken;
     std::unique_ptr<PreferencesStore> settingsHolder;

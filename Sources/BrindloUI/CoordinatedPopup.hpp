@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrindloCore/Preferences.hpp"
+#include "BrindloUI/PopupNotice.hpp"
 
 #include <QCoroTask>
 
@@ -22,6 +23,8 @@ public:
     virtual bool isPanelVisible() const = 0;
     virtual QCoro::Task<void> reload() = 0;
     virtual void setPreferences(const Preferences& preferences) = 0;
+    /// Where the popup's notices go; none are told before a handler is set.
+    virtual void setNoticeHandler(PopupNotice::Handler handler) = 0;
 };
 
 } // namespace brindlo

@@ -20,6 +20,21 @@
 
 namespace brindlo {
 
+namespace {
+
+/// The text of the exception being handled, for the user: store errors carry no contents.
+QString currentErrorText() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
 struct PopupController::Parts {
     std::shared_ptr<ClipboardStoring> store;
     Paster paster;
@@ -264,6 +279,8 @@ QCoro::Task<> PopupController::reloadInto(std::shared_ptr<ClipboardStoring> stor
         items = co_await store->items();
     } catch (...) {
         items.clear();
+        tell(self, PopupNotice::Kind::readFailed,
+             QStringLiteral("Brindlo couldn't read its history: ") + currentErrorText());
     }
     if (self) {
         self->viewModel->fill(items);
@@ -448,30 +465,34 @@ void PopupController::activate(const ClipItem& item) {
 QCoro::Task<> PopupController::runActivation(std::shared_ptr<Parts> parts,
                                              QPointer<PopupController> self, ClipItem item,
                                              std::shared_ptr<RunningApplication> target) {
-    const auto written = co_await representations(parts, item);
+    std::optional<QList<PasteboardWriter::Representation>> written;
+    try {
+        written = co_await representations(parts, item);
+    } catch (...) {
+        tell(self, PopupNotice::Kind::actionFailed,
+             QStringLiteral("Brindlo couldn't read the item: ") + currentErrorText());
+        co_return;
+    }
     if (!written) {
+        tell(self, PopupNotice::Kind::actionFailed,
+             QStringLiteral("Brindlo couldn't read the item."));
         co_return;
     }
     if (!parts->writer.write(*written, item.kind)) {
         // Another client kept the clipboard: pasting now would paste its contents, not the item.
-        if (self) {
-            self->viewModel->setStatusMessage(
-                QStringLiteral("Brindlo couldn't put the item on the clipboard."));
-        }
+        tell(self, PopupNotice::Kind::pasteRefused,
+             QStringLiteral("Brindlo couldn't put the item on the clipboard."));
         co_return;
     }
-    QList<ClipPayload> payloads;
     try {
-        payloads = co_await parts->store->payloads(item.id);
-    } catch (...) {
-        payloads.clear();
-    }
-    ClipItem used = item;
-    used.lastUsedAt = Timestamp::now();
-    try {
+        const QList<ClipPayload> payloads = co_await parts->store->payloads(item.id);
+        ClipItem used = item;
+        used.lastUsedAt = Timestamp::now();
         co_await parts->store->insert(used, payloads);
     } catch (...) {
         // The item is on the clipboard either way; pasting goes on.
+        tell(self, PopupNotice::Kind::actionFailed,
+             QStringLiteral("Brindlo couldn't record the item's use: ") + currentErrorText());
     }
     if (parts->preferences.pasteBehavior != PasteBehavior::pasteDirectly) {
         co_return;
@@ -481,8 +502,8 @@ QCoro::Task<> PopupController::runActivation(std::shared_ptr<Parts> parts,
     }
     const PasteAvailability result = co_await parts->paster.paste(target);
     if (result != PasteAvailability::ready) {
-        if (self) {
-            self->viewModel->setStatusMessage(userFacingReason(result));
+        if (const std::optional<QString> reason = userFacingReason(result)) {
+            tell(self, PopupNotice::Kind::pasteRefused, *reason);
         }
         if (result == PasteAvailability::accessibilityNotGranted) {
             parts->paster.requestAccessibilityPermission();
@@ -490,14 +511,24 @@ QCoro::Task<> PopupController::runActivation(std::shared_ptr<Parts> parts,
     }
 }
 
+void PopupController::tell(PopupNotice notice) {
+    viewModel->setStatusMessage(notice.message);
+    if (onNotice) {
+        const PopupNotice::Handler handler = onNotice; // may replace itself
+        handler(notice);
+    }
+}
+
+void PopupController::tell(const QPointer<PopupController>& self, PopupNotice::Kind kind,
+                           const QString& message) {
+    if (self) {
+        self->tell({kind, message});
+    }
+}
+
 QCoro::Task<std::optional<QList<PasteboardWriter::Representation>>>
 PopupController::representations(std::shared_ptr<Parts> parts, ClipItem item) {
-    QList<ClipPayload> payloads;
-    try {
-        payloads = co_await parts->store->payloads(item.id);
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    const QList<ClipPayload> payloads = co_await parts->store->payloads(item.id);
     QList<PasteboardWriter::Representation> list;
     for (const ClipPayload& payload : payloads) {
         try {
@@ -522,6 +553,11 @@ QCoro::Task<> PopupController::runTogglePin(std::shared_ptr<Parts> parts,
     try {
         co_await parts->store->setPinned(!item.isPinned, item.id);
     } catch (...) {
+        tell(self, PopupNotice::Kind::actionFailed,
+             (item.isPinned ? QStringLiteral("Brindlo couldn't unpin the item: ")
+                            : QStringLiteral("Brindlo couldn't pin the item: ")) +
+                 currentErrorText());
+        co_return;
     }
     co_await reloadInto(parts->store, self);
 }
@@ -536,6 +572,9 @@ QCoro::Task<> PopupController::runDelete(std::shared_ptr<Parts> parts,
     try {
         co_await parts->store->deleteItem(item.id);
     } catch (...) {
+        tell(self, PopupNotice::Kind::actionFailed,
+             QStringLiteral("Brindlo couldn't delete the item: ") + currentErrorText());
+        co_return;
     }
     co_await reloadInto(parts->store, self);
     if (self && selection) {
@@ -575,12 +614,12 @@ QCoro::Task<> PopupController::runMovePin(std::shared_ptr<Parts> parts,
                                           ClipItem neighbour) {
     try {
         co_await parts->store->setPinnedAt(neighbour.pinnedAt, item.id);
-    } catch (...) {
-    }
-    try {
         co_await parts->store->setPinnedAt(item.pinnedAt, neighbour.id);
     } catch (...) {
+        tell(self, PopupNotice::Kind::actionFailed,
+             QStringLiteral("Brindlo couldn't move the pin: ") + currentErrorText());
     }
+    // Also after a failure: half a swap may have been stored.
     co_await reloadInto(parts->store, self);
 }
 
@@ -597,7 +636,7 @@ QCoro::Task<std::optional<QImage>> PopupController::thumbnailOf(std::shared_ptr<
     try {
         payloads = co_await parts->store->payloads(item.id);
     } catch (...) {
-        co_return std::nullopt;
+        co_return std::nullopt; // the row keeps its placeholder; the list itself was readable
     }
     // Stored settings are not clamped: keep the size finite and sensible.
     const double height = parts->preferences.imagePreviewHeight;
@@ -616,7 +655,7 @@ QCoro::Task<std::optional<QImage>> PopupController::thumbnailOf(std::shared_ptr<
         try {
             file = co_await parts->store->fileURL(payload);
         } catch (...) {
-            file.reset();
+            file.reset(); // the bytes below are tried instead
         }
         if (file) {
             if (auto image = parts->thumbnails.thumbnail(*file, item.id, pixelSize)) {
@@ -627,7 +666,7 @@ QCoro::Task<std::optional<QImage>> PopupController::thumbnailOf(std::shared_ptr<
         try {
             bytes = co_await parts->store->data(payload);
         } catch (...) {
-            continue;
+            continue; // the row keeps its placeholder
         }
         if (auto image = parts->thumbnails.thumbnail(bytes, item.id, pixelSize)) {
             co_return image;

@@ -9,6 +9,7 @@
 #include "BrindloPlatform/RunningApplication.hpp"
 #include "BrindloPlatform/Workspace.hpp"
 #include "BrindloUI/KeyPress.hpp"
+#include "BrindloUI/PopupNotice.hpp"
 #include "BrindloUI/PopupViewModel.hpp"
 #include "BrindloUI/ThumbnailCache.hpp"
 
@@ -78,6 +79,10 @@ public:
     /// The application in front when the popup was last shown.
     const std::shared_ptr<RunningApplication>& pasteTarget() const { return target; }
 
+    /// Told of failed item operations, unreadable history and refused pastes, which also go to
+    /// the popup's status line.
+    PopupNotice::Handler onNotice;
+
 private:
     void applyPreferencesToModel();
     QRect targetFrame() const;
@@ -90,6 +95,9 @@ private:
     bool handleCommitOrDismiss(const KeyPress& event);
     bool perform(PopupAction action);
     bool perform(PopupAction action, const ClipItem& item);
+    void tell(PopupNotice notice);
+    static void tell(const QPointer<PopupController>& self, PopupNotice::Kind kind,
+                     const QString& message);
 
     // Each task keeps the controller's parts it uses alive until it ends.
     struct Parts;
@@ -103,6 +111,7 @@ private:
                                     ClipItem item, ClipItem neighbour);
     static QCoro::Task<std::optional<QImage>> thumbnailOf(std::shared_ptr<Parts> parts,
                                                           ClipItem item);
+    // Nothing when no payload could be read; throws when the item's payloads cannot be listed.
     static QCoro::Task<std::optional<QList<PasteboardWriter::Representation>>>
     representations(std::shared_ptr<Parts> parts, ClipItem item);
     static QCoro::Task<> reloadInto(std::shared_ptr<ClipboardStoring> store,

@@ -21,6 +21,9 @@ public:
     void setPreferences(const Preferences& preferences) override {
         popup->setPreferences(preferences);
     }
+    void setNoticeHandler(PopupNotice::Handler handler) override {
+        popup->onNotice = std::move(handler);
+    }
 
     PopupController& controller() const { return *popup; }
 

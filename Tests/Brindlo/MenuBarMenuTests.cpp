@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -24,24 +25,26 @@ protected:
     std::shared_ptr<MemoryHotKeySystem> hotKeys = std::make_shared<MemoryHotKeySystem>();
     std::shared_ptr<MemoryScreenshotQuery> query = std::make_shared<MemoryScreenshotQuery>();
     std::shared_ptr<MemoryFileManager> files = std::make_shared<MemoryFileManager>();
+    std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
     std::unique_ptr<AppCoordinator> coordinator;
     QMenu menu;
+    // A file where the data folder should be, unless a test names another: the history cannot
+    // open.
+    QString dataFolder = folder.filePath("Brindlo");
 
     void SetUp() override {
         defaults.setBoolean(true, FirstRunPresenter::flagKey);
         AppCoordinator::Services services;
         services.defaults = &defaults;
-        services.pasteboard = std::make_shared<MemoryPasteboard>();
+        services.pasteboard = pasteboard;
         services.workspace = std::make_shared<MemoryWorkspace>();
         services.hotKeySystem = hotKeys;
         services.syntheticInput = std::make_shared<MemorySyntheticInput>();
         services.screenshotQuery = query;
         services.fileManager = files;
-        // A file where the data folder should be: the history cannot open.
-        const QString blocked = folder.filePath("Brindlo");
-        QFile file(blocked);
+        QFile file(dataFolder);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        services.supportDirectory = [blocked] { return blocked; };
+        services.supportDirectory = [this] { return dataFolder; };
         coordinator = std::make_unique<AppCoordinator>(std::move(services));
     }
 
@@ -102,4 +105,21 @@ TEST_F(MenuBarMenuTest, EntriesFollowTheCoordinatorsState) {
                                        [](QAction* a) { return a->text() == "Settings…"; });
     ASSERT_NE(settings, actions.end());
     EXPECT_EQ((*settings)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+}
+
+TEST_F(MenuBarMenuTest, AFailedCopyIsSaidAtTheTop) {
+    dataFolder = folder.filePath("Data");
+    coordinator->start();
+    ASSERT_FALSE(coordinator->startupFailure());
+    ASSERT_TRUE(QDir(dataFolder).removeRecursively());
+    pasteboard->setContents({"public.utf8-plain-text"}, {{"public.utf8-plain-text", "lost"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->historyStatus().has_value(); }, 3000));
+    const QStringList shown = entries();
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_TRUE(shown[0].startsWith(AppCoordinator::captureFailurePrefix))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(" ·"));
+    EXPECT_EQ(shown[1], "—");
+    coordinator.reset();
+    QTest::qWait(20); // the store's queued work ends before its folder goes
 }

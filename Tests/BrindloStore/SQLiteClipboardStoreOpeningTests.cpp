@@ -5,6 +5,8 @@
 #include "BrindloStore/StoreTestSupport.hpp"
 
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "Support/Await.hpp"
@@ -241,4 +243,46 @@ TEST_F(OpeningTest, DataFolderDeletedWhileOpenFailsEveryWrite) {
     expectDeletedFolderError("pin", store.setPinned(true, kept.id));
     expectDeletedFolderError("delete", store.deleteItem(kept.id));
     expectDeletedFolderError("clear", store.clear(false));
+}
+
+// A real full file system: a small tmpfs, mounted in a user and mount namespace of the child's
+// own where the system allows one.
+TEST_F(OpeningTest, AFullDiskFailsWritesAloudAndKeepsTheHistory) {
+    const QString unshare = QStandardPaths::findExecutable("unshare");
+    if (unshare.isEmpty()) {
+        GTEST_SKIP() << "unshare is not installed";
+    }
+    const QString mountPoint = folder.filePath("small");
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    QProcess child;
+    child.start(unshare, {"--user", "--map-root-user", "--mount", "sh", "-c",
+                          "mount -t tmpfs -o size=256k tmpfs \"$1\" || exit 77; "
+                          "exec \"$2\" fill \"$1/Brindlo\"",
+                          "sh", mountPoint, BRINDLO_STORE_CHILD});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() != 0 && output.isEmpty()) {
+        GTEST_SKIP() << "no tmpfs of our own: " << child.readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    const QStringList lines = output.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << lines.join(" | ").toStdString();
+
+    // The failed copy says why.
+    const QRegularExpression full("^full after (\\d+): (.+)$");
+    const QRegularExpressionMatch filled = full.match(lines[0]);
+    ASSERT_TRUE(filled.hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(filled.captured(2).contains("full") || filled.captured(2).contains("No space"))
+        << lines[0].toStdString();
+    // Each later write either failed aloud or happened: what was said is what was kept.
+    int expected = filled.captured(1).toInt();
+    ASSERT_GT(expected, 0);
+    for (const QString& line : lines.mid(1, 2)) {
+        const bool done = line.endsWith(" ok");
+        EXPECT_TRUE(done || line.contains(" error: ")) << line.toStdString();
+        if (done) {
+            expected = line.startsWith("delete") ? expected - 1 : 0;
+        }
+    }
+    EXPECT_EQ(lines[3], QString("kept %1").arg(expected));
 }

@@ -2,6 +2,8 @@
 //   StoreChild open <directory>          prints "opened" or "error: <text>"
 //   StoreChild insert-loop <directory>   prints "inserted <item id>" after each completed insert
 //   StoreChild insert-one <directory>    prints "inserted <item id>" or "error: <text>"
+//   StoreChild fill <directory>          inserts texts until one fails, then deletes one item
+//                                        and clears; prints each outcome and the count kept
 #include "BrindloCore/Uuid.hpp"
 #include "BrindloStore/SQLiteClipboardStore.hpp"
 
@@ -48,6 +50,60 @@ QCoro::Task<void> insertOne(SQLiteClipboardStore& store, int n) {
     say("inserted " + Uuid::canonicalText(stored.id));
 }
 
+QCoro::Task<QString> outcomeOf(QCoro::Task<void> task) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& error) {
+        co_return QString("error: ") + error.what();
+    }
+    co_return QStringLiteral("ok");
+}
+
+QCoro::Task<void> reopen(std::unique_ptr<SQLiteClipboardStore>& store, QString directory);
+
+// Fills the file system under the store, then tries the writes a user makes on a full disk.
+QCoro::Task<void> fill(std::unique_ptr<SQLiteClipboardStore>& store, QString directory) {
+    QList<QUuid> stored;
+    for (int n = 0;; ++n) {
+        ClipItem item{QUuid::createUuid(),
+                      QString("hash-%1").arg(n),
+                      ClipKind::text,
+                      {double(n)},
+                      {double(n)},
+                      false,
+                      std::nullopt,
+                      "text",
+                      "text",
+                      std::nullopt,
+                      std::nullopt,
+                      1};
+        const QList<ClipPayload> payloads{{QUuid::createUuid(), item.id, "public.utf8-plain-text",
+                                           PayloadStorage::inlineBytes(QByteArray(8192, 'a'))}};
+        try {
+            co_await store->insert(item, payloads);
+            stored.append(item.id);
+        } catch (const std::exception& error) {
+            say(QString("full after %1: ").arg(stored.size()) + error.what());
+            break;
+        }
+    }
+    say("delete " + co_await outcomeOf(store->deleteItem(stored.first())));
+    say("clear " + co_await outcomeOf(store->clear(false)));
+    // From the event loop: the store must not go inside the continuation of its own work.
+    QTimer::singleShot(0, [&store, directory] { reopen(store, directory); });
+}
+
+QCoro::Task<void> reopen(std::unique_ptr<SQLiteClipboardStore>& store, QString directory) {
+    store.reset();
+    try {
+        SQLiteClipboardStore reopened(directory, ClipPayload::inlineByteLimit);
+        say(QString("kept %1").arg(co_await reopened.count()));
+    } catch (const std::exception& error) {
+        say(QString("reopening: ") + error.what());
+    }
+    QCoreApplication::quit();
+}
+
 // Keeps several insertions in flight, so a kill usually lands between a blob write and its commit.
 QCoro::Task<void> insertForever(SQLiteClipboardStore& store) {
     constexpr int inFlight = 4;
@@ -66,7 +122,7 @@ QCoro::Task<void> insertForever(SQLiteClipboardStore& store) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s open|insert-loop|insert-one <directory>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s open|insert-loop|insert-one|fill <directory>\n", argv[0]);
         return 64;
     }
     const std::string mode = argv[1];
@@ -81,6 +137,10 @@ int main(int argc, char** argv) {
     if (mode == "open") {
         say("opened");
         return 0;
+    }
+    if (mode == "fill") {
+        QTimer::singleShot(0, [&store, directory] { fill(store, directory); });
+        return app.exec();
     }
     if (mode == "insert-one") {
         auto once = [&store]() -> QCoro::Task<void> {

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,10 +42,12 @@ public:
         co_return;
     }
     void setPreferences(const Preferences& value) override { preferences = value; }
+    void setNoticeHandler(PopupNotice::Handler handler) override { onNotice = std::move(handler); }
 
     int prewarms = 0, shows = 0, hides = 0, reloads = 0;
     bool visible = false;
     std::optional<Preferences> preferences;
+    PopupNotice::Handler onNotice;
 };
 
 class FakeSettings final : public CoordinatedSettings {
@@ -240,11 +243,59 @@ TEST_F(AppCoordinatorTest, ANewHistoryLimitTrimsAndReloads) {
         insert(QString::fromUtf8(text));
         QTest::qWait(2);
     }
+    QTest::qWait(20); // the first reload
     const int before = popup->reloads;
     change([](Preferences& p) { p.historyLimit = 1; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return popup->reloads > before; }, 2000));
     ASSERT_EQ(items().size(), 1);
     EXPECT_EQ(items()[0].title, "three");
+
+    // Other fields reach the popup's settings only: no trim, no reload from the store.
+    const int afterTrim = popup->reloads;
+    insert("four");
+    change([](Preferences& p) { p.titleDisplayLength = 200; });
+    change([](Preferences& p) { p.fuzzySearchEnabled = !p.fuzzySearchEnabled; });
+    QTest::qWait(50);
+    EXPECT_EQ(popup->reloads, afterTrim);
+    EXPECT_EQ(items().size(), 2);
+    ASSERT_TRUE(popup->preferences);
+    EXPECT_EQ(popup->preferences->titleDisplayLength, 200);
+}
+
+TEST_F(AppCoordinatorTest, FailuresReachTheMenuAndTheUser) {
+    AppCoordinator& app = make();
+    app.start();
+    QSignalSpy told(&app, &AppCoordinator::userNotification);
+    const auto lastTold = [&] { return told.isEmpty() ? QString() : told.last()[0].toString(); };
+
+    // The popup's notices: a failed action goes to both, a failed read to the menu only, a
+    // refused paste to the user only.
+    ASSERT_TRUE(popup->onNotice);
+    popup->onNotice({PopupNotice::Kind::actionFailed, "pin failed"});
+    EXPECT_EQ(app.historyStatus(), "pin failed");
+    EXPECT_EQ(lastTold(), "pin failed");
+    popup->onNotice({PopupNotice::Kind::readFailed, "read failed"});
+    EXPECT_EQ(app.historyStatus(), "read failed");
+    EXPECT_EQ(told.size(), 1);
+    popup->onNotice({PopupNotice::Kind::pasteRefused, "not pasted"});
+    EXPECT_EQ(app.historyStatus(), "read failed");
+    EXPECT_EQ(lastTold(), "not pasted");
+
+    // With the data folder gone, a copy fails into the menu and a clear is told.
+    ASSERT_TRUE(QDir(dataFolder).removeRecursively());
+    pasteboard->setContents({PasteboardUTI::utf8PlainText},
+                            {{PasteboardUTI::utf8PlainText, "copied text"}});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return app.historyStatus() &&
+                   app.historyStatus()->startsWith(AppCoordinator::captureFailurePrefix);
+        },
+        3000));
+    EXPECT_TRUE(app.historyStatus()->contains("deleted")) << app.historyStatus()->toStdString();
+    app.clearHistory();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return lastTold().startsWith("Brindlo couldn't clear the history: "); }, 3000));
+    EXPECT_EQ(app.historyStatus(), lastTold());
 }
 
 TEST_F(AppCoordinatorTest, ClearingKeepsPinsUnlessEverythingIsConfirmed) {

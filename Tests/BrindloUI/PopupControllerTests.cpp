@@ -29,6 +29,10 @@ namespace {
     throw StoreError::blobUnavailable(QStringLiteral("gone"));
 }
 
+QString errorText() {
+    return QString::fromUtf8(StoreError::blobUnavailable(QStringLiteral("gone")).what());
+}
+
 // A store whose every operation fails.
 class FailingStore final : public ClipboardStoring {
 public:
@@ -168,10 +172,48 @@ TEST_F(PopupControllerTest, AFailingStoreReloadsToAnEmptyList) {
     controller = std::make_unique<PopupController>(
         std::make_shared<FailingStore>(), Preferences::defaults(), Paster(input), pasteboard,
         workspace, std::make_shared<MemoryMemoryPressureSource>());
+    QList<PopupNotice> notices;
+    controller->onNotice = [&](const PopupNotice& notice) { notices.append(notice); };
     model().fill({ClipItem{}});
     reload();
     EXPECT_TRUE(model().items().isEmpty());
     EXPECT_TRUE(model().results().isEmpty());
+    const PopupNotice told{PopupNotice::Kind::readFailed,
+                           "Brindlo couldn't read its history: " + errorText()};
+    EXPECT_EQ(notices, QList<PopupNotice>{told});
+    EXPECT_EQ(model().statusMessage(), told.message);
+}
+
+TEST_F(PopupControllerTest, FailedItemOperationsAreToldWithTheStoreError) {
+    controller = std::make_unique<PopupController>(
+        std::make_shared<FailingStore>(), Preferences::defaults(), Paster(input), pasteboard,
+        workspace, std::make_shared<MemoryMemoryPressureSource>());
+    ClipItem first;
+    first.id = QUuid::createUuid();
+    first.isPinned = true;
+    first.pinnedAt = Timestamp{2};
+    ClipItem second = first;
+    second.id = QUuid::createUuid();
+    second.pinnedAt = Timestamp{1};
+    ClipItem loose;
+    loose.id = QUuid::createUuid();
+    const std::pair<std::function<void()>, QString> cases[] = {
+        {[&] { controller->togglePin(loose); }, "Brindlo couldn't pin the item: "},
+        {[&] { controller->togglePin(first); }, "Brindlo couldn't unpin the item: "},
+        {[&] { controller->deleteItem(loose); }, "Brindlo couldn't delete the item: "},
+        {[&] { controller->movePin(first, 1); }, "Brindlo couldn't move the pin: "},
+        {[&] { controller->activate(loose); }, "Brindlo couldn't read the item: "},
+    };
+    for (const auto& [action, prefix] : cases) {
+        QList<PopupNotice> notices;
+        controller->onNotice = [&](const PopupNotice& notice) { notices.append(notice); };
+        model().fill({first, second, loose});
+        action();
+        settle();
+        ASSERT_FALSE(notices.isEmpty()) << prefix.toStdString();
+        EXPECT_EQ(notices.first(),
+                  (PopupNotice{PopupNotice::Kind::actionFailed, prefix + errorText()}));
+    }
 }
 
 TEST_F(PopupControllerTest, PreferencesReachTheModelAndTheHints) {
@@ -367,12 +409,18 @@ TEST_F(PopupControllerTest, ARefusedPasteLeavesTheItemAndShowsWhy) {
     add("hello", false, 1);
     input->trusted = false;
     make();
+    QList<PopupNotice> notices;
+    controller->onNotice = [&](const PopupNotice& notice) { notices.append(notice); };
     reload();
     EXPECT_TRUE(controller->handle(key(18, command, "1")));
     QTest::qWait(150);
     EXPECT_EQ(pasteboard->data(PasteboardUTI::utf8PlainText), QByteArray("hello"));
     EXPECT_EQ(model().statusMessage(),
               userFacingReason(PasteAvailability::accessibilityNotGranted));
+    // Told outside the popup as well: the popup is hidden, and its next show clears the line.
+    const PopupNotice refused{PopupNotice::Kind::pasteRefused,
+                              *userFacingReason(PasteAvailability::accessibilityNotGranted)};
+    EXPECT_EQ(notices, QList<PopupNotice>{refused});
     EXPECT_EQ(input->promptCount(), 1);
     EXPECT_TRUE(input->postedKeystrokes().empty());
 }
@@ -381,11 +429,16 @@ TEST_F(PopupControllerTest, ARefusedWritePastesNothingAndSaysSo) {
     const ClipItem item = add("hello", false, 1);
     pasteboard->setRefusingWrites();
     make();
+    QList<PopupNotice> notices;
+    controller->onNotice = [&](const PopupNotice& notice) { notices.append(notice); };
     reload();
     EXPECT_TRUE(controller->handle(key(18, command, "1")));
     QTest::qWait(150);
     EXPECT_TRUE(input->postedKeystrokes().empty()); // it would paste what another client copied
     EXPECT_EQ(model().statusMessage(), "Brindlo couldn't put the item on the clipboard.");
+    const PopupNotice refused{PopupNotice::Kind::pasteRefused,
+                              "Brindlo couldn't put the item on the clipboard."};
+    EXPECT_EQ(notices, QList<PopupNotice>{refused});
     EXPECT_EQ(test::await(store->items()).first().lastUsedAt, item.lastUsedAt);
 }
 
