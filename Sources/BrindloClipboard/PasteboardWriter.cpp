@@ -20,6 +20,7 @@ std::optional<std::int64_t> PasteboardWriter::write(const QList<Representation>&
             if (!board->writeURLs(*urls)) {
                 return std::nullopt;
             }
+            offerSelectionText(representations);
             return board->changeCount();
         }
         // An unreadable file list still goes back as its raw bytes.
@@ -36,7 +37,18 @@ std::optional<std::int64_t> PasteboardWriter::write(const QList<Representation>&
     for (const Representation& representation : representations) {
         board->setData(representation.data, representation.uti);
     }
+    offerSelectionText(representations);
     return board->changeCount();
+}
+
+void PasteboardWriter::offerSelectionText(const QList<Representation>& representations) const {
+    // Terminals paste the primary selection, not the clipboard.
+    const auto text =
+        std::find_if(representations.cbegin(), representations.cend(),
+                     [](const Representation& r) { return r.uti == PasteboardUTI::utf8PlainText; });
+    if (text != representations.cend()) {
+        board->setSelectionText(QString::fromUtf8(text->data));
+    }
 }
 
 std::optional<QList<QUrl>>

@@ -15,8 +15,8 @@
 namespace brindlo {
 
 /// Puts stored representations back on a pasteboard: a list of files as file URLs, everything
-/// else as bytes under its own identifier. Adds no marker of its own, so capture records the
-/// write like any copy. Main thread only.
+/// else as bytes under its own identifier, and plain text also as the primary selection. Adds no
+/// marker of its own, so capture records the write like any copy. Main thread only.
 class PasteboardWriter final {
 public:
     struct Representation {
@@ -36,6 +36,7 @@ public:
     const std::shared_ptr<Pasteboard>& pasteboard() const { return board; }
 
 private:
+    void offerSelectionText(const QList<Representation>& representations) const;
     /// The URLs of a file-list payload (one per line; blank and unparsable lines skipped).
     static std::optional<QList<QUrl>> fileURLs(const QList<Representation>& representations);
 

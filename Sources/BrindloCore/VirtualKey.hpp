@@ -21,6 +21,8 @@ inline constexpr std::uint16_t deleteKey = 51;
 inline constexpr std::uint16_t escape = 53;
 inline constexpr std::uint16_t keypadEnter = 76;
 inline constexpr std::uint16_t forwardDelete = 117;
+/// Where PC keyboards have Insert.
+inline constexpr std::uint16_t help = 114;
 inline constexpr std::uint16_t home = 115;
 inline constexpr std::uint16_t pageUp = 116;
 inline constexpr std::uint16_t end = 119;

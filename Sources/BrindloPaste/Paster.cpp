@@ -34,8 +34,10 @@ Paster::Paster(std::shared_ptr<SyntheticInput> system, Check isAccessibilityTrus
         this->isSecureInputActive = [input = this->system] { return input->isSecureInputActive(); };
     }
     if (!this->postKeyEvent) {
+        // Shift+Insert pastes the clipboard in text fields and the primary selection (which the
+        // writer fills too) in terminals, where Ctrl+V pastes nothing; Insert is on every layout.
         this->postKeyEvent = [input = this->system] {
-            input->postKeystroke(VirtualKey::v, KeyModifiers::command());
+            input->postKeystroke(VirtualKey::help, KeyModifiers::shift());
         };
     }
 }

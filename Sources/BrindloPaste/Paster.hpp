@@ -27,7 +27,7 @@ public:
     static constexpr std::chrono::milliseconds activationPoll{10};
 
     /// Empty functions stand for the system's: its trust check, its secure-input check and the
-    /// built-in poster (one V keystroke with the command modifier only).
+    /// built-in poster (one Insert keystroke with the shift modifier only).
     explicit Paster(std::shared_ptr<SyntheticInput> system, Check isAccessibilityTrusted = {},
                     Check isSecureInputActive = {}, Poster postKeyEvent = {});
 

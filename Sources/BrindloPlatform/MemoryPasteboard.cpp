@@ -91,6 +91,14 @@ bool MemoryPasteboard::writeURLs(const QList<QUrl>& newURLs) {
     return true;
 }
 
+bool MemoryPasteboard::setSelectionText(const QString& text) {
+    if (refusingWrites) {
+        return false;
+    }
+    selection = text;
+    return true;
+}
+
 void MemoryPasteboard::setContents(const QStringList& types, const QHash<QString, QByteArray>& data,
                                    const QList<QUrl>& fileURLs) {
     // Another owner takes the pasteboard whatever this one's writes meet.

@@ -24,6 +24,7 @@ public:
     bool declareTypes(const QStringList& types) override;
     bool setData(const QByteArray& data, const QString& type) override;
     bool writeURLs(const QList<QUrl>& urls) override;
+    bool setSelectionText(const QString& text) override;
 
     /// Another owner's copy: a new change with these types in order, the given data per type
     /// (types without an entry are offered without data) and the given file URLs.
@@ -38,6 +39,9 @@ public:
     void setUndeliverable(const QString& type, bool undeliverable = true);
     /// Writes are refused, as when another client keeps the pasteboard.
     void setRefusingWrites(bool refusing = true) { refusingWrites = refusing; }
+
+    /// The text last offered as the primary selection; none before any.
+    const std::optional<QString>& selectionText() const { return selection; }
 
     /// Requests made of the owner since the last reset.
     int typesRequestCount() const { return typesRequests; }
@@ -59,6 +63,7 @@ private:
     QList<QUrl> urls;
     QSet<QString> undeliverable;
     bool refusingWrites = false;
+    std::optional<QString> selection;
 
     mutable int typesRequests = 0;
     mutable int fileURLRequests = 0;

@@ -59,6 +59,12 @@ public:
     virtual bool setData(const QByteArray& data, const QString& type) = 0;
     /// False for an empty list, and when the system refused to hand the pasteboard over.
     virtual bool writeURLs(const QList<QUrl>& urls) = 0;
+    /// Offers `text` as the selection terminals paste with Shift+Insert and a middle click (the
+    /// X primary selection) too; false where the system has no such selection or refused.
+    virtual bool setSelectionText(const QString& text) {
+        Q_UNUSED(text);
+        return false;
+    }
 
 protected:
     /// Tells the handler that the change count moved, when the pasteboard reports changes.

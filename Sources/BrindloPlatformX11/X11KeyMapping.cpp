@@ -1,5 +1,6 @@
 #include "BrindloPlatformX11/X11KeyMapping.hpp"
 
+#include "BrindloCore/VirtualKey.hpp"
 #include "BrindloPlatform/HotKeySystem.hpp"
 
 #include <X11/keysym.h>
@@ -105,6 +106,10 @@ const QHash<std::uint16_t, xcb_keysym_t>& table() {
 } // namespace
 
 std::optional<xcb_keysym_t> keySym(std::uint16_t virtualKeyCode) {
+    // Only ever posted (Shift+Insert pastes everywhere), so it has no name and is never read back.
+    if (virtualKeyCode == VirtualKey::help) {
+        return XK_Insert;
+    }
     const auto it = table().constFind(virtualKeyCode);
     if (it == table().cend()) {
         return std::nullopt;

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QStringDecoder>
 #include <QTimer>
 
@@ -165,6 +166,26 @@ bool X11Pasteboard::writeURLs(const QList<QUrl>& urls) {
     auto* data = new X11MimeData;
     data->addFileURLs(urls);
     return publish(data);
+}
+
+bool X11Pasteboard::setSelectionText(const QString& text) {
+    if (!clipboard()->supportsSelection()) {
+        return false;
+    }
+    auto* data = new QMimeData;
+    data->setText(text);
+    clipboard()->setMimeData(data, QClipboard::Selection);
+    xcb_connection_t* qt = qtX11Connection();
+    if (qt == nullptr) {
+        return false;
+    }
+    const XcbReply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(qt, xcb_get_selection_owner(qt, XCB_ATOM_PRIMARY), nullptr));
+    if (owner && owner->owner != XCB_WINDOW_NONE && ownedByThisProcess(owner->owner)) {
+        return true;
+    }
+    // A selection made after the last event Qt handled is newer than Qt's claim.
+    return claimForQt(XCB_ATOM_PRIMARY);
 }
 
 const X11Pasteboard::Change& X11Pasteboard::current() const {
@@ -329,6 +350,11 @@ bool X11Pasteboard::claimWithCurrentTime() {
     // than the current owner's, as when a copy came before Qt got to its events. Claim again
     // for Qt's owner window with the server's time now.
     xcb_connection_t* qt = qtX11Connection();
+    return qt != nullptr && claimForQt(X11WindowProperty::atom(qt, "CLIPBOARD"));
+}
+
+bool X11Pasteboard::claimForQt(xcb_atom_t selection) {
+    xcb_connection_t* qt = qtX11Connection();
     if (qt == nullptr) {
         return false;
     }
@@ -347,7 +373,6 @@ bool X11Pasteboard::claimWithCurrentTime() {
     if (now == XCB_CURRENT_TIME) {
         return false;
     }
-    const xcb_atom_t selection = X11WindowProperty::atom(qt, "CLIPBOARD");
     xcb_set_selection_owner(qt, qtOwner, selection, now);
     const XcbReply<xcb_get_selection_owner_reply_t> reply(
         xcb_get_selection_owner_reply(qt, xcb_get_selection_owner(qt, selection), nullptr));

@@ -39,6 +39,7 @@ public:
     bool declareTypes(const QStringList& types) override;
     bool setData(const QByteArray& data, const QString& type) override;
     bool writeURLs(const QList<QUrl>& urls) override;
+    bool setSelectionText(const QString& text) override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -75,6 +76,8 @@ private:
     /// Hands `data` to Qt and makes sure the server sees this process as the owner.
     bool publish(X11MimeData* data);
     bool claimWithCurrentTime();
+    /// Claims `selection` for Qt's owner window with the server's time now.
+    bool claimForQt(xcb_atom_t selection);
     /// Lets Qt learn of a copy that took the clipboard from it before it writes again.
     void catchUpQt();
 

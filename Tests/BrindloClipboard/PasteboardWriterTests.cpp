@@ -80,3 +80,24 @@ TEST_F(PasteboardWriterTest, AWriteTheSystemRefusesIsReportedAsNotDone) {
               std::nullopt);
     EXPECT_EQ(pasteboard->data(PasteboardUTI::html), QByteArray("<i>theirs</i>"));
 }
+
+TEST_F(PasteboardWriterTest, PlainTextAlsoBecomesTheSelectionTerminalsPaste) {
+    writer.write({{PasteboardUTI::png, "png"}}, ClipKind::image);
+    EXPECT_EQ(pasteboard->selectionText(), std::nullopt);
+
+    writer.write(
+        {{PasteboardUTI::html, "<b>h\xc3\xa9</b>"}, {PasteboardUTI::utf8PlainText, "h\xc3\xa9"}},
+        ClipKind::text);
+    EXPECT_EQ(pasteboard->selectionText(), QStringLiteral("h\u00e9"));
+
+    writer.write({{PasteboardUTI::utf8PlainText, "/tmp/c.txt"},
+                  {PasteboardUTI::fileURL, "file:///tmp/c.txt"}},
+                 ClipKind::fileURLs);
+    EXPECT_EQ(pasteboard->selectionText(), QStringLiteral("/tmp/c.txt"));
+
+    // A refused write offers nothing.
+    pasteboard->setRefusingWrites();
+    EXPECT_EQ(writer.write({{PasteboardUTI::utf8PlainText, "other"}}, ClipKind::text),
+              std::nullopt);
+    EXPECT_EQ(pasteboard->selectionText(), QStringLiteral("/tmp/c.txt"));
+}

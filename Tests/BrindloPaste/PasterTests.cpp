@@ -120,8 +120,8 @@ TEST_F(PasterTest, ActiveOrAbsentTargetIsPastedIntoAtOnce) {
     }
     EXPECT_EQ(journal.timeOf(QStringLiteral("activate")), -1);
     EXPECT_EQ(input->postedKeystrokes(),
-              (std::vector<Keystroke>{{VirtualKey::v, KeyModifiers::command()},
-                                      {VirtualKey::v, KeyModifiers::command()}}));
+              (std::vector<Keystroke>{{VirtualKey::help, KeyModifiers::shift()},
+                                      {VirtualKey::help, KeyModifiers::shift()}}));
 }
 
 TEST_F(PasterTest, InactiveTargetIsActivatedThenWaitedForThenPostedWhileTheLoopRuns) {
@@ -158,12 +158,12 @@ TEST_F(PasterTest, ASlowTargetIsWaitedForAndOneThatNeverComesIsPastedIntoAllTheS
     EXPECT_GE(postDelay(std::nullopt), (Paster::activationDelay + Paster::activationGrace).count());
 }
 
-TEST_F(PasterTest, BuiltInPosterPostsOneCommandV) {
+TEST_F(PasterTest, BuiltInPosterPostsOneShiftInsert) {
     const Paster paster(input);
     EXPECT_EQ(QCoro::waitFor(paster.paste(target(false))), PasteAvailability::ready);
     EXPECT_GE(journal.timeOf(QStringLiteral("activate")), 0);
     ASSERT_EQ(input->postedKeystrokes().size(), 1u);
-    EXPECT_EQ(input->postedKeystrokes()[0], (Keystroke{9, KeyModifiers{1}}));
+    EXPECT_EQ(input->postedKeystrokes()[0], (Keystroke{VirtualKey::help, KeyModifiers::shift()}));
 }
 
 TEST_F(PasterTest, DefaultChecksAreTheSystems) {

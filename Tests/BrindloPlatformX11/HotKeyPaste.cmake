@@ -19,6 +19,7 @@ brindlo_test(PasteX11Tests X11
         PasteX11Tests.cpp
         HotKeyPastePeerProcess.cpp
     DEPENDS
+        BrindloClipboard
         BrindloPaste
         BrindloPlatformX11
         BrindloGuiTestMain
@@ -33,6 +34,9 @@ brindlo_test(HotKeyPasteWithoutX11Tests
         BrindloPaste
         BrindloPlatformX11
         BrindloCoreTestMain)
+
+target_compile_definitions(PasteX11Tests PRIVATE
+    BRINDLO_GTK_ENTRY_PEER="${CMAKE_CURRENT_SOURCE_DIR}/gtk-entry-peer.py")
 
 foreach(test HotKeyX11Tests PasteX11Tests)
     add_dependencies(${test} HotKeyPastePeer)

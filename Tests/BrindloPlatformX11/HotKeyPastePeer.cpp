@@ -1,7 +1,8 @@
 // Another X client for the hot-key and paste tests, driven by its arguments and reporting on
 // stdout, one line per fact:
 //   lineedit <title>        a line edit window: "window <id>", "active" on each activation,
-//                           "text:<text>" on each change
+//                           "text:<text>" on each change, "image <w>x<h>" when the paste key
+//                           meets an image on the clipboard
 //   grab-keyboard <title>   the same window, which also holds the keyboard grab: "grabbed"
 //   grab-key <code> <mask>  holds a hot key as this program's hot-key system registers it:
 //                           "registered" or "refused <status>"
@@ -13,8 +14,12 @@
 #include "BrindloPlatformX11/X11HotKeySystem.hpp"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEvent>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTimer>
 #include <QWindow>
 
@@ -30,6 +35,17 @@ void say(const QString& line) {
 
 class ReportingLineEdit final : public QLineEdit {
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Paste)) {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            if (data && data->hasImage()) {
+                const QImage image = qvariant_cast<QImage>(data->imageData());
+                say(QStringLiteral("image %1x%2").arg(image.width()).arg(image.height()));
+            }
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
     bool event(QEvent* event) override {
         if (event->type() == QEvent::WindowActivate) {
             say(QStringLiteral("active"));

@@ -4,7 +4,11 @@
 
 namespace brindlo {
 
-HotKeyPastePeerProcess::HotKeyPastePeerProcess(const QStringList& arguments) {
+HotKeyPastePeerProcess::HotKeyPastePeerProcess(const QStringList& arguments)
+    : HotKeyPastePeerProcess(QStringLiteral(BRINDLO_HOTKEY_PASTE_PEER), arguments) {}
+
+HotKeyPastePeerProcess::HotKeyPastePeerProcess(const QString& program,
+                                               const QStringList& arguments) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] {
         pending += process.readAllStandardOutput();
@@ -14,7 +18,7 @@ HotKeyPastePeerProcess::HotKeyPastePeerProcess(const QStringList& arguments) {
             pending.remove(0, end + 1);
         }
     });
-    process.start(QStringLiteral(BRINDLO_HOTKEY_PASTE_PEER), arguments);
+    process.start(program, arguments);
 }
 
 HotKeyPastePeerProcess::~HotKeyPastePeerProcess() {

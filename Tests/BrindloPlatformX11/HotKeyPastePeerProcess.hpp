@@ -11,6 +11,8 @@ namespace brindlo {
 class HotKeyPastePeerProcess final {
 public:
     explicit HotKeyPastePeerProcess(const QStringList& arguments);
+    /// Another peer program that reports the same way.
+    HotKeyPastePeerProcess(const QString& program, const QStringList& arguments);
     ~HotKeyPastePeerProcess();
     HotKeyPastePeerProcess(const HotKeyPastePeerProcess&) = delete;
     HotKeyPastePeerProcess& operator=(const HotKeyPastePeerProcess&) = delete;

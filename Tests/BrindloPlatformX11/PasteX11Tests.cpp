@@ -1,19 +1,28 @@
 // Synthesized paste on a real X server: clipboard text typed into another process's line edit,
-// held modifiers, activation of an inactive target, a vanished target and a keyboard grab.
+// held modifiers, activation of an inactive target, a vanished target and a keyboard grab; an
+// item written as activation writes it, pasted into a terminal, a Qt and a GTK field.
+#include "BrindloClipboard/PasteboardUTI.hpp"
+#include "BrindloClipboard/PasteboardWriter.hpp"
 #include "BrindloPaste/Paster.hpp"
 #include "BrindloPlatformX11/HotKeyPastePeerProcess.hpp"
+#include "BrindloPlatformX11/X11Pasteboard.hpp"
 #include "BrindloPlatformX11/X11RunningApplication.hpp"
 #include "BrindloPlatformX11/X11SyntheticInput.hpp"
 #include "BrindloPlatformX11/X11Workspace.hpp"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace brindlo {
@@ -120,6 +129,104 @@ TEST_F(PasteX11Test, KeyboardGrabOfAnotherClientRefusesAndPostsNothing) {
 
     grabber.kill();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !input->isSecureInputActive(); }, 5000));
+}
+
+// What activating an item does before the keystroke: the writer puts it on the clipboard.
+class PasteItemX11Test : public PasteX11Test {
+protected:
+    std::shared_ptr<X11Pasteboard> pasteboard = std::make_shared<X11Pasteboard>();
+    PasteboardWriter writer{pasteboard};
+
+    void writeText(const QString& text) {
+        ASSERT_TRUE(writer.write({{PasteboardUTI::utf8PlainText, text.toUtf8()}}, ClipKind::text));
+    }
+    // The front window once it is the one whose class names `client`.
+    bool waitForFront(const QString& client) {
+        return QTest::qWaitFor(
+            [&] {
+                const auto application = front();
+                return application && application->bundleIdentifier().value_or(QString()).contains(
+                                          client, Qt::CaseInsensitive);
+            },
+            5000);
+    }
+    // Types keys while the event loop runs, to hand a pasting client the selection.
+    static void type(const QString& keys) {
+        QProcess typing;
+        typing.start(QStringLiteral("xdotool"), {"type", keys});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return typing.state() == QProcess::NotRunning; }, 5000));
+        ASSERT_EQ(typing.exitCode(), 0);
+    }
+    // A paste is answered later than keys typed after it, so "exactly once" is judged after two
+    // markers: the first typed once the paste was posted, the second once text and first marker
+    // have both arrived; a second paste would have been posted before either.
+    static bool pastedOnce(const std::function<QString()>& text) {
+        const auto has = [&](const QString& marker) {
+            return QTest::qWaitFor(
+                [&] { return text().contains(clipText) && text().contains(marker); }, 5000);
+        };
+        type("#");
+        if (!has("#")) {
+            return false;
+        }
+        type("!");
+        return has("!") && text().count(clipText) == 1;
+    }
+};
+
+TEST_F(PasteItemX11Test, ActivatedTextArrivesExactlyOnceInQtAndGtkFields) {
+    writeText(clipText);
+    struct Client {
+        const char* name;
+        QString program;
+        QStringList arguments;
+    };
+    const Client clients[] = {
+        {"Qt line edit", QStringLiteral(BRINDLO_HOTKEY_PASTE_PEER), {"lineedit", "qt-target"}},
+        {"GTK entry",
+         QStringLiteral("/usr/bin/python3"),
+         {QStringLiteral(BRINDLO_GTK_ENTRY_PEER), "gtk-target"}},
+    };
+    for (const Client& client : clients) {
+        SCOPED_TRACE(client.name);
+        HotKeyPastePeerProcess peer(client.program, client.arguments);
+        ASSERT_TRUE(peer.waitForLine("active"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frontWindow() == peer.windowId(); }, 5000));
+        EXPECT_EQ(QCoro::waitFor(paster.paste(front())), PasteAvailability::ready);
+        EXPECT_TRUE(pastedOnce([&] { return peer.texts().value(peer.texts().size() - 1); }))
+            << qPrintable(peer.lines().join('|'));
+    }
+}
+
+TEST_F(PasteItemX11Test, ActivatedTextArrivesExactlyOnceInATerminal) {
+    // What reaches the terminal goes to a file at once, without waiting for a whole line.
+    QTemporaryDir folder;
+    const QString received = folder.filePath("line");
+    QProcess terminal;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C.UTF-8");
+    terminal.setProcessEnvironment(environment);
+    terminal.start("xterm", {"-u8", "-title", "terminal-target", "-e", "sh", "-c",
+                             "stty -icanon -echo && exec cat > \"$0\"", received});
+    ASSERT_TRUE(waitForFront("xterm"));
+    writeText(clipText);
+    EXPECT_EQ(QCoro::waitFor(paster.paste(front())), PasteAvailability::ready);
+    EXPECT_TRUE(pastedOnce([&] {
+        QFile file(received);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }));
+}
+
+TEST_F(PasteItemX11Test, ActivatedImagePastesIntoAQtTarget) {
+    QImage image(7, 5, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+    ASSERT_TRUE(writer.write({{PasteboardUTI::png, png}}, ClipKind::image));
+    const auto peer = startTarget("image-target");
+    EXPECT_EQ(QCoro::waitFor(paster.paste(front())), PasteAvailability::ready);
+    EXPECT_TRUE(peer->waitForLine("image 7x5")) << qPrintable(peer->lines().join('|'));
 }
 
 } // namespace

@@ -43,13 +43,15 @@ std::optional<xcb_keysym_t> symbolOfKey(Qt::Key key) {
 }
 
 TEST(X11KeyMappingTest, EveryNamedCodeTypesTheKeyItsNameShowsAndNoOtherCodeHasASymbol) {
+    // The paste keystroke's key, posted only.
+    EXPECT_EQ(X11KeyMapping::keySym(VirtualKey::help), xcb_keysym_t(XK_Insert));
     for (auto it = VirtualKey::qtKeys().cbegin(); it != VirtualKey::qtKeys().cend(); ++it) {
         const auto expected = symbolOfKey(it.value());
         ASSERT_TRUE(expected) << it.key();
         EXPECT_EQ(X11KeyMapping::keySym(it.key()), expected) << it.key();
     }
     for (std::uint32_t code = 0; code <= 0xFFFF; ++code) {
-        if (!VirtualKey::qtKeys().contains(std::uint16_t(code))) {
+        if (!VirtualKey::qtKeys().contains(std::uint16_t(code)) && code != VirtualKey::help) {
             EXPECT_EQ(X11KeyMapping::keySym(std::uint16_t(code)), std::nullopt) << code;
         }
     }
