@@ -43,6 +43,7 @@ DatabasePool::DatabasePool(const QString& path, Configuration configuration)
             throw SQLite::Exception("the file is damaged (" + check + ")");
         }
         configure(*writer);
+        writerStatements = std::make_unique<StatementCache>(*writer);
     } catch (const SQLite::Exception& error) {
         throw DatabaseError::opening(path, error);
     }
@@ -79,7 +80,7 @@ void DatabasePool::configure(SQLite::Database& database) const {
     }
 }
 
-std::unique_ptr<SQLite::Database> DatabasePool::takeReader() {
+DatabasePool::Reader DatabasePool::takeReader() {
     {
         const std::lock_guard lock(readersMutex);
         if (!idleReaders.empty()) {
@@ -94,16 +95,18 @@ std::unique_ptr<SQLite::Database> DatabasePool::takeReader() {
                                                      busyTimeoutMilliseconds);
     configure(*reader);
     reader->exec(readerCacheSize);
-    return reader;
+    auto statements = std::make_unique<StatementCache>(*reader);
+    return {std::move(reader), std::move(statements)};
 }
 
-void DatabasePool::returnReader(std::unique_ptr<SQLite::Database> reader) {
+void DatabasePool::returnReader(Reader reader) {
     // Memory at rest does not grow with the history: a large cache is given back.
     int cached = 0;
     int highWater = 0;
-    sqlite3_db_status(reader->getHandle(), SQLITE_DBSTATUS_CACHE_USED, &cached, &highWater, 0);
+    sqlite3_db_status(reader.database->getHandle(), SQLITE_DBSTATUS_CACHE_USED, &cached, &highWater,
+                      0);
     if (cached > idleReaderCacheBytes) {
-        sqlite3_db_release_memory(reader->getHandle());
+        sqlite3_db_release_memory(reader.database->getHandle());
     }
     const std::lock_guard lock(readersMutex);
     idleReaders.push_back(std::move(reader));

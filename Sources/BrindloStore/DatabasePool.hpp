@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrindloStore/DatabaseError.hpp"
+#include "BrindloStore/StatementCache.hpp"
 #include "BrindloStore/WorkQueue.hpp"
 
 #include <QString>
@@ -51,6 +52,7 @@ public:
         return writerQueue.run([this, work = std::move(work)]() mutable {
             const std::lock_guard lock(writerMutex);
             checkFileInPlace();
+            const StatementCache::Use statements(*writerStatements);
             return reportingErrors([&] {
                 return inTransaction(*writer, SQLite::TransactionBehavior::IMMEDIATE, work);
             });
@@ -63,6 +65,7 @@ public:
         return readerQueue.run([this, work = std::move(work)]() mutable {
             return reportingErrors([&] {
                 const ReaderLease lease(*this);
+                const StatementCache::Use statements(lease.statements());
                 return inTransaction(lease.database(), SQLite::TransactionBehavior::DEFERRED, work);
             });
         });
@@ -77,17 +80,24 @@ public:
     }
 
 private:
+    /// A read-only connection and the statements prepared on it, which go first.
+    struct Reader {
+        std::unique_ptr<SQLite::Database> database;
+        std::unique_ptr<StatementCache> statements;
+    };
+
     class ReaderLease final {
     public:
         explicit ReaderLease(DatabasePool& pool) : pool(pool), connection(pool.takeReader()) {}
         ~ReaderLease() { pool.returnReader(std::move(connection)); }
         ReaderLease(const ReaderLease&) = delete;
         ReaderLease& operator=(const ReaderLease&) = delete;
-        SQLite::Database& database() const { return *connection; }
+        SQLite::Database& database() const { return *connection.database; }
+        StatementCache& statements() const { return *connection.statements; }
 
     private:
         DatabasePool& pool;
-        std::unique_ptr<SQLite::Database> connection;
+        Reader connection;
     };
 
     template <typename Work>
@@ -121,16 +131,18 @@ private:
     static std::optional<FileIdentity> identityOf(const QString& path);
 
     void configure(SQLite::Database& database) const;
-    std::unique_ptr<SQLite::Database> takeReader();
-    void returnReader(std::unique_ptr<SQLite::Database> reader);
+    Reader takeReader();
+    void returnReader(Reader reader);
 
     QString filePath;
     std::optional<FileIdentity> fileIdentity; // of the file as opened
     Configuration configuration;
     std::unique_ptr<SQLite::Database> writer;
+    // Declared after the writer so they go before it.
+    std::unique_ptr<StatementCache> writerStatements;
     std::mutex writerMutex;
     std::mutex readersMutex;
-    std::vector<std::unique_ptr<SQLite::Database>> idleReaders;
+    std::vector<Reader> idleReaders;
     // Declared last so they are destroyed first: queued work still uses the connections.
     WorkQueue writerQueue;
     WorkQueue readerQueue;

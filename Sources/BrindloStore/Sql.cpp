@@ -36,7 +36,8 @@ void bind(SQLite::Statement& statement, const QList<SqlValue>& arguments) {
 
 void execute(SQLite::Database& database, const std::string& sql, const QList<SqlValue>& arguments) {
     reportingErrors(sql, [&] {
-        SQLite::Statement statement(database, sql);
+        const StatementCache::Lease lease(database, sql);
+        SQLite::Statement& statement = lease.statement();
         bind(statement, arguments);
         while (statement.executeStep()) {
         }
@@ -46,7 +47,8 @@ void execute(SQLite::Database& database, const std::string& sql, const QList<Sql
 QStringList fetchTexts(SQLite::Database& database, const std::string& sql,
                        const QList<SqlValue>& arguments) {
     return reportingErrors(sql, [&] {
-        SQLite::Statement statement(database, sql);
+        const StatementCache::Lease lease(database, sql);
+        SQLite::Statement& statement = lease.statement();
         bind(statement, arguments);
         QStringList texts;
         while (statement.executeStep()) {

@@ -3,6 +3,7 @@
 #include "BrindloStore/DatabaseError.hpp"
 #include "BrindloStore/DatabaseRecord.hpp"
 #include "BrindloStore/SqlValue.hpp"
+#include "BrindloStore/StatementCache.hpp"
 
 #include <QList>
 #include <QStringList>
@@ -46,7 +47,8 @@ template <DatabaseRecord R>
 QList<R> fetchAll(SQLite::Database& database, const std::string& sql,
                   const QList<SqlValue>& arguments = {}) {
     return reportingErrors(sql, [&] {
-        SQLite::Statement statement(database, sql);
+        const StatementCache::Lease lease(database, sql);
+        SQLite::Statement& statement = lease.statement();
         bind(statement, arguments);
         QList<R> records;
         const SqlRow row(statement);

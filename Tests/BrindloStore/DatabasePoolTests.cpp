@@ -170,3 +170,40 @@ TEST_F(PoolTest, AReaderKeepsASmallCacheAndGivesALargeOneBack) {
         pool->read([](SQLite::Database& db) { Sql::fetchTexts(db, "SELECT * FROM value"); }));
     EXPECT_GT(test::await(pool->read(cacheUsed)), 0);
 }
+
+TEST_F(PoolTest, StatementsArePreparedOncePerConnectionAndStartCleanEachTime) {
+    const std::string insert = "INSERT INTO value (text, data) VALUES (?, ?)";
+    const auto statementsOn = [](SQLite::Database& db) {
+        int count = 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(db.getHandle(), nullptr); s;
+             s = sqlite3_next_stmt(db.getHandle(), s)) {
+            ++count;
+        }
+        return count;
+    };
+    int kept = 0;
+    for (int n = 0; n < 3; ++n) {
+        kept = test::await(pool->write([&](SQLite::Database& db) {
+            // The second value is bound only the first time: a kept statement must not keep it.
+            Sql::execute(db, insert,
+                         n == 0 ? QList<SqlValue>{QString("first"), QByteArray("bytes")}
+                                : QList<SqlValue>{QString::number(n)});
+            return statementsOn(db);
+        }));
+    }
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(texts("SELECT text FROM value WHERE data IS NULL"), (QStringList{"1", "2"}));
+    // Readers see each commit: a kept read statement does not hold on to an old snapshot.
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(texts("SELECT COUNT(*) FROM value"), QStringList{QString::number(3 + n)});
+        test::await(pool->write([&](SQLite::Database& db) {
+            Sql::execute(db, insert, {QString("more")});
+        }));
+    }
+    // Outside a pool's work, a statement is prepared for the one call and goes with it.
+    pool->writeWithoutTransaction([&](SQLite::Database& db) {
+        const int before = statementsOn(db);
+        Sql::execute(db, "DELETE FROM value WHERE text = ?", {QString("more")});
+        EXPECT_EQ(statementsOn(db), before);
+    });
+}
