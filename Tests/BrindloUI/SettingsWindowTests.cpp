@@ -7,6 +7,7 @@
 #include "BrindloPlatform/MemoryLoginItemService.hpp"
 #include "BrindloPlatform/MemoryUserDefaults.hpp"
 #include "BrindloPlatformX11/X11Workspace.hpp"
+#include "BrindloUI/Settings/GeneralSettingsView.hpp"
 #include "BrindloUI/Settings/KeyRecorderView.hpp"
 #include "BrindloUI/Settings/SettingsPresenter.hpp"
 #include "BrindloUI/Settings/SettingsWindow.hpp"
@@ -29,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -185,11 +187,17 @@ TEST_F(SettingsWindowTests, GeneralTabStepsPicksAndSwitches) {
     auto* limit = find<QSpinBox>(QStringLiteral("historyLimit"));
     EXPECT_EQ(limit->text(), QStringLiteral("200 items"));
     limit->setFocus();
+    // A step is stored on Return, or after a pause; steps in a row are stored once.
     QTest::keyClick(limit, Qt::Key_Up);
+    EXPECT_EQ(preferences().historyLimit, 200);
+    QTest::keyClick(limit, Qt::Key_Return);
     EXPECT_EQ(preferences().historyLimit, 210);
+    const int before = changes;
     QTest::keyClick(limit, Qt::Key_Down);
     QTest::keyClick(limit, Qt::Key_Down);
-    EXPECT_EQ(preferences().historyLimit, 190);
+    EXPECT_EQ(preferences().historyLimit, 210);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preferences().historyLimit == 190; }, 3000));
+    EXPECT_EQ(changes, before + 1);
     struct Bound {
         int start;
         Qt::Key key;
@@ -199,6 +207,7 @@ TEST_F(SettingsWindowTests, GeneralTabStepsPicksAndSwitches) {
          {Bound{995, Qt::Key_Up, 999}, Bound{999, Qt::Key_Up, 999}, Bound{5, Qt::Key_Down, 1}}) {
         edit([&bound](Preferences& p) { p.historyLimit = bound.start; });
         QTest::keyClick(limit, bound.key);
+        QTest::keyClick(limit, Qt::Key_Return);
         EXPECT_EQ(preferences().historyLimit, bound.end) << bound.start;
     }
 
@@ -283,6 +292,35 @@ TEST_F(SettingsWindowTests, LaunchAtLoginShowsWhyItFailedUntilAChangeSucceeds) {
     EXPECT_EQ(loginItems.unregisterCalls(), 1);
 }
 
+TEST_F(SettingsWindowTests, TheWheelNeverStoresAHistorySizePerNotch) {
+    auto* limit = find<QSpinBox>(QStringLiteral("historyLimit"));
+    edit([](Preferences& p) { p.historyLimit = 50; });
+    const auto turn = [limit](int notches) {
+        for (int i = 0; i < notches; ++i) {
+            const QPointF at = limit->rect().center();
+            QWheelEvent wheel(at, limit->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(limit, &wheel);
+        }
+    };
+    // Over the page, the field is scrolled past.
+    limit->clearFocus();
+    turn(5);
+    EXPECT_EQ(limit->value(), 50);
+
+    // In the field, five notches are one change, stored once the user stops or leaves.
+    limit->setFocus();
+    const int before = changes;
+    turn(5);
+    EXPECT_EQ(limit->value(), 1);
+    EXPECT_EQ(preferences().historyLimit, 50);
+    limit->clearFocus();
+    EXPECT_EQ(preferences().historyLimit, 1);
+    EXPECT_EQ(changes, before + 1);
+    QTest::qWait(GeneralSettingsView::historyLimitCommitPause.count() + 200);
+    EXPECT_EQ(changes, before + 1);
+}
+
 TEST_F(SettingsWindowTests, AppearanceTabPickersAndSliders) {
     QWidget* tab = showTab(1);
     auto* icon = tab->findChild<QComboBox*>(QStringLiteral("menuBarIconStyle"));
@@ -312,8 +350,17 @@ TEST_F(SettingsWindowTests, AppearanceTabPickersAndSliders) {
     EXPECT_EQ(changes, changesAt57);
     length->triggerAction(QSlider::SliderToMinimum);
     EXPECT_EQ(preferences().titleDisplayLength, 20);
-    length->triggerAction(QSlider::SliderToMaximum);
+    // A drag shows each value and stores only the one it is released at.
+    const int beforeDrag = changes;
+    length->setSliderDown(true);
+    for (int position = 2000; position <= 20000; position += 100) {
+        length->setSliderPosition(position);
+    }
+    EXPECT_EQ(lengthText->text(), QStringLiteral("200 characters"));
+    EXPECT_EQ(preferences().titleDisplayLength, 20);
+    length->setSliderDown(false);
     EXPECT_EQ(preferences().titleDisplayLength, 200);
+    EXPECT_EQ(changes, beforeDrag + 1);
 
     auto* height = find<QSlider>(QStringLiteral("imagePreviewHeight"));
     auto* heightText = find<QLabel>(QStringLiteral("imagePreviewHeightValue"));

@@ -45,6 +45,8 @@ QSlider* slider(double lower, double upper) {
     control->setSingleStep(AppearanceSettingsView::sliderStepsPerUnit);
     control->setPageStep(10 * AppearanceSettingsView::sliderStepsPerUnit);
     control->setMinimumWidth(200);
+    // A drag is stored once, on release: every value on the way would reach the popup.
+    control->setTracking(false);
     return control;
 }
 
@@ -114,6 +116,9 @@ AppearanceSettingsView::AppearanceSettingsView(PreferencesStore& store, QWidget*
         const std::int64_t value = truncated(sliderValue(position));
         change(this->store, [value](Preferences& p) { p.titleDisplayLength = value; });
     });
+    connect(titleLength, &QSlider::sliderMoved, this, [this](int position) {
+        showValues(truncated(sliderValue(position)), sliderValue(previewHeight->value()));
+    });
     second->addWidget(new Explained(
         labelledRow(QStringLiteral("Item text length"), sliderStack(titleLength, titleLengthValue)),
         QStringLiteral("How much of each item the list shows. Display only: the whole text is "
@@ -127,6 +132,9 @@ AppearanceSettingsView::AppearanceSettingsView(PreferencesStore& store, QWidget*
     connect(previewHeight, &QSlider::valueChanged, this, [this](int position) {
         const double value = sliderValue(position);
         change(this->store, [value](Preferences& p) { p.imagePreviewHeight = value; });
+    });
+    connect(previewHeight, &QSlider::sliderMoved, this, [this](int position) {
+        showValues(truncated(sliderValue(titleLength->value())), sliderValue(position));
     });
     second->addWidget(new Explained(labelledRow(QStringLiteral("Image preview height"),
                                                 sliderStack(previewHeight, previewHeightValue)),
@@ -151,9 +159,13 @@ void AppearanceSettingsView::refresh() {
     if (sliderValue(previewHeight->value()) != p.imagePreviewHeight) {
         previewHeight->setValue(sliderPosition(p.imagePreviewHeight));
     }
-    titleLengthValue->setText(QString::number(p.titleDisplayLength) +
-                              QStringLiteral(" characters"));
-    previewHeightValue->setText(QString::number(truncated(p.imagePreviewHeight)) +
+    showValues(p.titleDisplayLength, p.imagePreviewHeight);
+}
+
+void AppearanceSettingsView::showValues(std::int64_t titleDisplayLength,
+                                        double imagePreviewHeight) {
+    titleLengthValue->setText(QString::number(titleDisplayLength) + QStringLiteral(" characters"));
+    previewHeightValue->setText(QString::number(truncated(imagePreviewHeight)) +
                                 QStringLiteral(" points"));
 }
 

@@ -3,6 +3,8 @@
 #include "BrindloCore/PreferencesStore.hpp"
 #include "BrindloUI/Settings/SettingsForm.hpp"
 
+#include <cstdint>
+
 class QComboBox;
 class QLabel;
 class QSlider;
@@ -22,6 +24,8 @@ public:
 
 private:
     void refresh();
+    /// The value texts under the sliders, also for a slider in the middle of a drag.
+    void showValues(std::int64_t titleDisplayLength, double imagePreviewHeight);
 
     PreferencesStore& store;
     QComboBox* menuBarIcon;

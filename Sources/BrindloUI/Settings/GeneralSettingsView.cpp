@@ -5,9 +5,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace brindlo {
@@ -32,12 +34,20 @@ GeneralSettingsView::GeneralSettingsView(PreferencesStore& store, LoginItemServi
                            static_cast<int>(Preferences::historyLimitRange.upperBound));
     historyLimit->setSingleStep(10);
     historyLimit->setSuffix(QStringLiteral(" items"));
-    // A typed number counts once it is complete: "500" typed digit by digit would otherwise
-    // trim the history to 5 items on the way.
+    // A new size trims the history, so it counts only once the user is done: when the field
+    // is left or Return pressed, or a short pause after the last step. A typed number counts
+    // once it is complete ("500" typed digit by digit would trim to 5 items on the way), and a
+    // wheel turned over the page scrolls past the field without changing it.
     historyLimit->setKeyboardTracking(false);
-    connect(historyLimit, &QSpinBox::valueChanged, this, [this](int value) {
-        change(this->store, [value](Preferences& p) { p.historyLimit = value; });
-    });
+    historyLimit->setFocusPolicy(Qt::StrongFocus);
+    historyLimit->installEventFilter(this);
+    historyLimitPause = new QTimer(this);
+    historyLimitPause->setSingleShot(true);
+    historyLimitPause->setInterval(historyLimitCommitPause);
+    connect(historyLimit, &QSpinBox::valueChanged, historyLimitPause, qOverload<>(&QTimer::start));
+    connect(historyLimitPause, &QTimer::timeout, this, &GeneralSettingsView::commitHistoryLimit);
+    connect(historyLimit, &QSpinBox::editingFinished, this,
+            &GeneralSettingsView::commitHistoryLimit);
     first->addWidget(new Explained(labelledRow(QStringLiteral("History size"), historyLimit),
                                    QStringLiteral("Pinned items are exempt and never count "
                                                   "towards this.")));
@@ -111,6 +121,22 @@ GeneralSettingsView::GeneralSettingsView(PreferencesStore& store, LoginItemServi
     refresh();
 }
 
+bool GeneralSettingsView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == historyLimit && event->type() == QEvent::Wheel && !historyLimit->hasFocus()) {
+        event->ignore();
+        return true;
+    }
+    return SettingsForm::eventFilter(watched, event);
+}
+
+void GeneralSettingsView::commitHistoryLimit() {
+    historyLimitPause->stop();
+    const std::int64_t value = historyLimit->value();
+    if (value != store.preferences().historyLimit) {
+        change(store, [value](Preferences& p) { p.historyLimit = value; });
+    }
+}
+
 void GeneralSettingsView::refresh() {
     const Preferences& p = store.preferences();
     const QSignalBlocker blockLimit(historyLimit);
@@ -119,9 +145,11 @@ void GeneralSettingsView::refresh() {
     const QSignalBlocker blockCopy(copyScreenshots);
     const QSignalBlocker blockMove(moveScreenshots);
     const QSignalBlocker blockLogin(launchAtLogin);
-    historyLimit->setValue(
-        static_cast<int>(std::clamp(p.historyLimit, Preferences::historyLimitRange.lowerBound,
-                                    Preferences::historyLimitRange.upperBound)));
+    if (!historyLimitPause->isActive()) { // an edit in progress is kept
+        historyLimit->setValue(
+            static_cast<int>(std::clamp(p.historyLimit, Preferences::historyLimitRange.lowerBound,
+                                        Preferences::historyLimitRange.upperBound)));
+    }
     select(pasteBehavior, p.pasteBehavior);
     select(sortOrder, p.sortOrder);
     copyScreenshots->setChecked(p.copyScreenshotsToClipboard);

@@ -4,12 +4,14 @@
 #include "BrindloPlatform/LoginItemService.hpp"
 #include "BrindloUI/Settings/SettingsForm.hpp"
 
+#include <chrono>
 #include <optional>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QSpinBox;
+class QTimer;
 
 namespace brindlo {
 
@@ -19,14 +21,21 @@ class GeneralSettingsView final : public SettingsForm {
     Q_OBJECT
 
 public:
+    /// How long the history size waits after its last step before it is stored.
+    static constexpr std::chrono::milliseconds historyLimitCommitPause{800};
+
     GeneralSettingsView(PreferencesStore& store, LoginItemService& loginItems,
                         QWidget* parent = nullptr);
 
     /// The explanation of the last failed launch-at-login change, while one is shown.
     const std::optional<QString>& launchAtLoginError() const { return loginError; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
+    void commitHistoryLimit();
     void changeLaunchAtLogin(bool enabled);
 
     PreferencesStore& store;
@@ -34,6 +43,7 @@ private:
     std::optional<QString> loginError;
 
     QSpinBox* historyLimit;
+    QTimer* historyLimitPause;
     QComboBox* pasteBehavior;
     QComboBox* sortOrder;
     QCheckBox* copyScreenshots;
