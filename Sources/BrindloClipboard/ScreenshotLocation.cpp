@@ -8,18 +8,16 @@ namespace brindlo::ScreenshotLocation {
 
 QString current() {
     // QStandardPaths follows the XDG user directories (user-dirs.dirs).
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (!pictures.isEmpty()) {
-        const QString screenshots = QDir(pictures).filePath(QStringLiteral("Screenshots"));
-        if (QFileInfo(screenshots).isDir()) {
-            return screenshots;
-        }
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (pictures.isEmpty()) {
+        pictures = QDir(QDir::homePath()).filePath(QStringLiteral("Pictures"));
     }
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (!desktop.isEmpty()) {
-        return desktop;
+    // GNOME saves into "Screenshots"; Spectacle, Xfce and Flameshot into the Pictures folder.
+    const QString screenshots = QDir(pictures).filePath(QStringLiteral("Screenshots"));
+    if (QFileInfo(screenshots).isDir()) {
+        return screenshots;
     }
-    return QDir(QDir::homePath()).filePath(QStringLiteral("Desktop"));
+    return pictures;
 }
 
 } // namespace brindlo::ScreenshotLocation

@@ -6,15 +6,20 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstdint>
 #include <memory>
 #include <variant>
 
 namespace brindlo {
 
-/// Puts one screenshot file's bytes on the pasteboard as an image, and optionally moves the file
-/// to the Trash. Main thread only.
+/// Puts one screenshot file's bytes on the pasteboard as an image and, once the history holds
+/// it, may move the file to the Trash. Main thread only.
 class ScreenshotRelay final {
 public:
+    struct Written { // on the pasteboard; the history's item will carry this content hash
+        QString contentHash;
+        friend bool operator==(const Written&, const Written&) = default;
+    };
     struct Copied {
         bool trashed = false;
         friend bool operator==(const Copied&, const Copied&) = default;
@@ -23,14 +28,31 @@ public:
         QString reason; // the system's description of the failed move
         friend bool operator==(const CopiedButNotTrashed&, const CopiedButNotTrashed&) = default;
     };
-    struct Unreadable { // nothing was written: the file was unreadable or the write refused
+    struct NotRecorded { // on the pasteboard, but the history never showed it: the file stays
+        friend bool operator==(const NotRecorded&, const NotRecorded&) = default;
+    };
+    struct Unreadable { // nothing was written: the file could not be read
         friend bool operator==(const Unreadable&, const Unreadable&) = default;
     };
-    using Outcome = std::variant<Copied, CopiedButNotTrashed, Unreadable>;
+    struct WriteRefused { // the file was read, but the system refused the pasteboard write
+        friend bool operator==(const WriteRefused&, const WriteRefused&) = default;
+    };
+    struct NotAScreenshot { // a link, not a regular file, too large, or not a PNG or JPEG
+        friend bool operator==(const NotAScreenshot&, const NotAScreenshot&) = default;
+    };
+    using Outcome = std::variant<Written, Copied, CopiedButNotTrashed, NotRecorded, Unreadable,
+                                 WriteRefused, NotAScreenshot>;
 
     ScreenshotRelay(PasteboardWriter writer, std::shared_ptr<FileManager> fileManager);
 
-    Outcome relay(const QUrl& fileURL, bool moveToTrash) const;
+    /// Reads the file, at most `maxBytes` of it, and writes it to the pasteboard: `Written`, or
+    /// why not (`Unreadable`, `WriteRefused`, `NotAScreenshot`). The file is left in place.
+    Outcome copy(const QUrl& fileURL, std::int64_t maxBytes) const;
+    /// Moves a copied file to the Trash: `Copied{true}` or `CopiedButNotTrashed`.
+    Outcome moveToTrash(const QUrl& fileURL) const;
+
+    /// The pasteboard type of an image's bytes by their signature: PNG or JPEG, else empty.
+    static QString imageType(const QByteArray& bytes);
 
 private:
     PasteboardWriter writer;

@@ -2,10 +2,13 @@
 
 namespace brindlo {
 
-std::optional<QByteArray> MemoryFileManager::contents(const QString& path) const {
+FileManager::ReadResult MemoryFileManager::read(const QString& path, std::int64_t maxBytes) const {
     const auto found = files.constFind(path);
     if (found == files.cend()) {
-        return std::nullopt;
+        return ReadRefusal::unreadable;
+    }
+    if (found->size() > maxBytes) {
+        return ReadRefusal::tooLarge;
     }
     return *found;
 }

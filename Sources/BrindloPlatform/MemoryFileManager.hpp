@@ -10,7 +10,7 @@ namespace brindlo {
 /// Files held in memory, with a Trash that may be told to fail.
 class MemoryFileManager final : public FileManager {
 public:
-    std::optional<QByteArray> contents(const QString& path) const override;
+    ReadResult read(const QString& path, std::int64_t maxBytes) const override;
     std::optional<QString> moveToTrash(const QString& path) override;
 
     void setContents(const QString& path, const QByteArray& bytes) { files.insert(path, bytes); }

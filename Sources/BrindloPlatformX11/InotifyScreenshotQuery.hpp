@@ -2,21 +2,28 @@
 
 #include "BrindloPlatform/ScreenshotQuery.hpp"
 
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace brindlo {
 
-/// The screenshot query over Linux's inotify: lists the image files in one folder, and adds each
-/// image file once it is completely written there (closed after writing, or moved in). Linux does
-/// not record a capture's kind, so every image counts as a region capture ("selection").
+/// The screenshot query over Linux's inotify: lists the screenshots in one folder, and adds each
+/// new one once it is completely written there (closed after writing, or moved in) and has kept
+/// its size and modification time for the settle time. Linux does not record a capture's kind: a
+/// regular file (not a link) with a screenshot tool's name counts as a region capture
+/// ("selection").
 class InotifyScreenshotQuery final : public ScreenshotQuery {
 public:
-    InotifyScreenshotQuery();
+    explicit InotifyScreenshotQuery(
+        std::chrono::milliseconds settleTime = std::chrono::milliseconds(300));
     ~InotifyScreenshotQuery() override;
 
     bool start(const QString& folder, const Predicate& predicate) override;
@@ -27,22 +34,35 @@ public:
     Result result(int index) const override { return results.at(index); }
 
     /// The creation time of a file: its birth time where the file system records it, else its
-    /// modification time; nothing when the file cannot be examined.
+    /// modification time; nothing when the file cannot be examined. A link is not followed.
     static std::optional<Timestamp> creationDate(const QString& path);
 
 private:
+    /// A file seen written, waiting for its size and modification time to hold still.
+    struct Settling {
+        std::int64_t size = -1;
+        std::int64_t modified = -1; // nanoseconds
+        QDeadlineTimer due;
+    };
+
     void readEvents();
+    void noteWritten(const QString& name);
+    void settle();
     void add(const QString& path);
+    void announceChange();
     void announce(const std::function<void()>& callback);
 
+    std::chrono::milliseconds settleTime;
     int descriptor = -1;
     std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<QTimer> settleTimer;
     QString folder;
     bool matchesImages = false;
     int disabled = 0;
     bool updatePending = false;
     // Bumped on every start and stop, so a queued announcement of an earlier run is dropped.
     int generation = 0;
+    QHash<QString, Settling> settling; // by file name
     QList<Result> results;
 };
 

@@ -7,7 +7,7 @@ namespace brindlo {
 /// The local file system; the Trash is the freedesktop one.
 class LocalFileManager final : public FileManager {
 public:
-    std::optional<QByteArray> contents(const QString& path) const override;
+    ReadResult read(const QString& path, std::int64_t maxBytes) const override;
     std::optional<QString> moveToTrash(const QString& path) override;
 };
 

@@ -5,7 +5,6 @@
 #include "BrindloStore/SQLiteClipboardStore.hpp"
 #include "BrindloUI/KeyDisplay.hpp"
 
-#include <QCoroTimer>
 #include <QTimer>
 
 #include <exception>
@@ -28,7 +27,8 @@ void later(QObject* context, Work work) {
 AppCoordinator::AppCoordinator(Services given, QObject* parent)
     : QObject(parent), services(std::move(given)),
       screenshots({ScreenCaptureType::selection}, services.screenshotQuery),
-      screenshotRelay(PasteboardWriter(services.pasteboard), services.fileManager),
+      screenshotRelay(ScreenshotRelay(PasteboardWriter(services.pasteboard), services.fileManager),
+                      {services.screenshotRetryDelay, services.screenshotRecordTimeout}),
       hotKeys(services.hotKeySystem), settingsHolder(std::make_unique<PreferencesStore>(
                                           *services.defaults, PreferencesStore::defaultsKey)),
       firstRun(*services.defaults) {
@@ -38,11 +38,17 @@ AppCoordinator::AppCoordinator(Services given, QObject* parent)
             self->apply(preferences);
         }
     };
+    screenshotRelay.onOutcome = [self](const QUrl&, const ScreenshotRelay::Outcome& outcome) {
+        if (const auto status = statusAfter(outcome); self && status) {
+            self->setScreenshotStatus(*status);
+        }
+    };
 }
 
 AppCoordinator::~AppCoordinator() {
     settingsHolder->onChange = nullptr;
     screenshots.onScreenshot = nullptr;
+    screenshotRelay.onOutcome = nullptr;
     if (engine) {
         engine->setOnEvent(nullptr);
     }
@@ -116,8 +122,11 @@ void AppCoordinator::handleCaptureEvent(const CaptureEngine::Event& event) {
         setHistoryStatus(captureFailurePrefix + failed->message);
         return;
     }
-    if (!event.as<CaptureEngine::Event::Captured>() &&
-        !event.as<CaptureEngine::Event::Deduplicated>()) {
+    if (const auto* captured = event.as<CaptureEngine::Event::Captured>()) {
+        screenshotRelay.recorded(captured->item);
+    } else if (const auto* merged = event.as<CaptureEngine::Event::Deduplicated>()) {
+        screenshotRelay.recorded(merged->item);
+    } else {
         return;
     }
     setHistoryStatus(std::nullopt);
@@ -222,6 +231,7 @@ void AppCoordinator::updateScreenshotWatcher(const Preferences& current) {
         return;
     }
     screenshots.stop();
+    screenshotRelay.clearWaiting();
     setScreenshotStatus(std::nullopt);
 }
 
@@ -233,18 +243,21 @@ AppCoordinator::statusAfter(const ScreenshotRelay::Outcome& outcome) {
     if (const auto* notTrashed = std::get_if<ScreenshotRelay::CopiedButNotTrashed>(&outcome)) {
         return std::optional<QString>(notTrashedPrefix + notTrashed->reason);
     }
-    return std::nullopt;
+    if (std::holds_alternative<ScreenshotRelay::NotRecorded>(outcome)) {
+        return std::optional<QString>(notTrashedPrefix + notRecordedReason);
+    }
+    if (std::holds_alternative<ScreenshotRelay::Unreadable>(outcome)) {
+        return std::optional<QString>(unreadableScreenshot);
+    }
+    if (std::holds_alternative<ScreenshotRelay::WriteRefused>(outcome)) {
+        return std::optional<QString>(clipboardRefusedScreenshot);
+    }
+    return std::nullopt; // not a screenshot after all: nothing to tell
 }
 
 void AppCoordinator::handleScreenshot(const QUrl& fileURL) {
-    const bool moveToTrash = preferences().moveCopiedScreenshotsToTrash;
-    const auto status = statusAfter(screenshotRelay.relay(fileURL, moveToTrash));
-    if (status) {
-        setScreenshotStatus(*status);
-        return;
-    }
-    retryScreenshot(QPointer<AppCoordinator>(this), fileURL, moveToTrash,
-                    services.screenshotRetryDelay);
+    const Preferences& current = preferences();
+    screenshotRelay.add(fileURL, current.moveCopiedScreenshotsToTrash, current.maxItemBytes);
 }
 
 void AppCoordinator::setHotKeyStatus(HotKeyStatus status) {
@@ -330,17 +343,6 @@ QCoro::Task<void> AppCoordinator::collectGarbage(std::shared_ptr<SQLiteClipboard
     } catch (const std::exception&) {
         // A later start sweeps again.
     }
-}
-
-QCoro::Task<void> AppCoordinator::retryScreenshot(QPointer<AppCoordinator> self, QUrl fileURL,
-                                                  bool moveToTrash,
-                                                  std::chrono::milliseconds delay) {
-    co_await QCoro::sleepFor(delay);
-    if (!self) {
-        co_return;
-    }
-    const auto status = statusAfter(self->screenshotRelay.relay(fileURL, moveToTrash));
-    self->setScreenshotStatus(status ? *status : std::optional<QString>(unreadableScreenshot));
 }
 
 } // namespace brindlo

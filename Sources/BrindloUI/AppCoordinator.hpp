@@ -2,6 +2,7 @@
 
 #include "BrindloClipboard/CaptureEngine.hpp"
 #include "BrindloClipboard/ScreenshotRelay.hpp"
+#include "BrindloClipboard/ScreenshotRelayQueue.hpp"
 #include "BrindloClipboard/ScreenshotWatcher.hpp"
 #include "BrindloCore/ClipboardStoring.hpp"
 #include "BrindloCore/PreferencesStore.hpp"
@@ -83,6 +84,8 @@ public:
         std::function<bool()> confirmClearEverything;
         /// The pause before an unreadable screenshot is tried again.
         std::chrono::milliseconds screenshotRetryDelay{400};
+        /// How long the history may take to record a copied screenshot before the next one.
+        std::chrono::milliseconds screenshotRecordTimeout{5000};
         CaptureEngine::Clock now = &Timestamp::now;
     };
 
@@ -95,6 +98,10 @@ public:
     static inline const QString unreadableScreenshot =
         QStringLiteral("Couldn't read a new screenshot. Grant Brindlo access to your screenshot "
                        "folder in System Settings → Privacy & Security → Files.");
+    static inline const QString clipboardRefusedScreenshot =
+        QStringLiteral("Brindlo couldn't put the new screenshot on the clipboard.");
+    static inline const QString notRecordedReason =
+        QStringLiteral("it wasn't recorded in the history.");
 
     explicit AppCoordinator(Services services, QObject* parent = nullptr);
     ~AppCoordinator() override;
@@ -146,7 +153,7 @@ private:
     void handlePopupNotice(const PopupNotice& notice);
     /// A failed history change the user asked for: the menu's status line and a notification.
     void reportFailedAction(const QString& message);
-    /// The screenshot status a relay outcome leaves; nothing for an unreadable file.
+    /// The screenshot status a relay outcome leaves; nothing when it leaves the status alone.
     static std::optional<std::optional<QString>>
     statusAfter(const ScreenshotRelay::Outcome& outcome);
 
@@ -156,15 +163,13 @@ private:
     static QCoro::Task<void> clearThenReload(std::shared_ptr<ClipboardStoring> store,
                                              bool includingPinned, QPointer<AppCoordinator> self);
     static QCoro::Task<void> collectGarbage(std::shared_ptr<SQLiteClipboardStore> store);
-    static QCoro::Task<void> retryScreenshot(QPointer<AppCoordinator> self, QUrl fileURL,
-                                             bool moveToTrash, std::chrono::milliseconds delay);
 
     Services services;
     std::shared_ptr<ClipboardStoring> clipStore;
     std::shared_ptr<CoordinatedPopup> popupController;
     std::unique_ptr<CaptureEngine> engine;
     ScreenshotWatcher screenshots;
-    ScreenshotRelay screenshotRelay;
+    ScreenshotRelayQueue screenshotRelay;
     std::optional<QString> screenshotMessage;
     std::optional<QString> historyMessage;
     std::int64_t appliedHistoryLimit =
