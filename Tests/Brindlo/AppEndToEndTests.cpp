@@ -162,8 +162,16 @@ TEST_F(AppEndToEndTest, ANewScreenshotIsRelayedOnceWholeAndTrashed) {
         buffer.open(QIODevice::WriteOnly);
         ASSERT_TRUE(image.save(&buffer, "PNG"));
     }
+    // A picture that is no screenshot, saved at the same time, stays where it is.
+    const QString photo = QDir(folder).filePath("holiday.png");
+    {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(png), png.size());
+    }
     // Written slowly in pieces, as a screenshot tool on a busy disk would.
-    const QString path = QDir(folder).filePath("Screenshot from today.png");
+    const QString name = QStringLiteral("Screenshot from 2026-12-14 09-12-03.png");
+    const QString path = QDir(folder).filePath(name);
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
@@ -176,10 +184,12 @@ TEST_F(AppEndToEndTest, ANewScreenshotIsRelayedOnceWholeAndTrashed) {
     const QByteArray targets = run("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"});
     EXPECT_TRUE(targets.contains("image/png")) << targets.constData();
     EXPECT_EQ(run("xclip", {"-selection", "clipboard", "-o", "-t", "image/png"}), png);
-    EXPECT_FALSE(QFile::exists(path));
-    EXPECT_TRUE(QFile::exists(QDir(session.trashFolder()).filePath("Screenshot from today.png")));
+    // Trashed once its item is in the history.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(path); }, 3000));
+    EXPECT_TRUE(QFile::exists(QDir(session.trashFolder()).filePath(name)));
     QTest::qWait(500);
     EXPECT_EQ(session.itemCount("image"), 1); // once, though written in many pieces
+    EXPECT_TRUE(QFile::exists(photo));
 }
 
 TEST_F(AppEndToEndTest, TheSummonShortcutShowsThePopupAndReturnPastesTheMatch) {

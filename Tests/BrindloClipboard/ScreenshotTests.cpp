@@ -1,13 +1,17 @@
 #include "BrindloClipboard/PasteboardUTI.hpp"
 #include "BrindloClipboard/ScreenshotLocation.hpp"
 #include "BrindloClipboard/ScreenshotRelay.hpp"
+#include "BrindloClipboard/ScreenshotRelayQueue.hpp"
 #include "BrindloClipboard/ScreenshotWatcher.hpp"
+#include "BrindloCore/ContentHasher.hpp"
 #include "BrindloPlatform/MemoryFileManager.hpp"
 #include "BrindloPlatform/MemoryPasteboard.hpp"
 #include "BrindloPlatform/MemoryScreenshotQuery.hpp"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -147,59 +151,172 @@ TEST_F(ScreenshotWatcherTest, ReleasedWatcherLeavesTheQuerysCallbacksHarmless) {
 
 namespace {
 
+const QByteArray pngBytes("\x89PNG\r\n\x1a\n png bytes", 18);
+const QByteArray jpegBytes("\xff\xd8\xff\xe0 jpeg bytes", 16);
+
 class ScreenshotRelayTest : public testing::Test {
 protected:
     std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
     std::shared_ptr<MemoryFileManager> files = std::make_shared<MemoryFileManager>();
     ScreenshotRelay relay{PasteboardWriter(pasteboard), files};
-    const QUrl shot = QUrl::fromLocalFile(QStringLiteral("/shots/Screenshot 1.jpg"));
+    const QUrl shot = QUrl::fromLocalFile(QStringLiteral("/shots/Screenshot 1.png"));
+    static constexpr std::int64_t limit = 1000;
 };
 
 } // namespace
 
-TEST_F(ScreenshotRelayTest, UnreadableOrEmptyFilesLeaveThePasteboardAlone) {
+TEST_F(ScreenshotRelayTest, OnlyAReadablePNGOrJPEGWithinTheLimitIsWritten) {
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> contents;
+        ScreenshotRelay::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, ScreenshotRelay::Unreadable{}},
+        {"empty", QByteArray(), ScreenshotRelay::NotAScreenshot{}},
+        {"text named like a screenshot", QByteArray("just some text"),
+         ScreenshotRelay::NotAScreenshot{}},
+        {"PNG signature cut short", pngBytes.left(7), ScreenshotRelay::NotAScreenshot{}},
+        {"one byte over the limit", pngBytes + QByteArray(limit - pngBytes.size() + 1, 'x'),
+         ScreenshotRelay::NotAScreenshot{}},
+    };
     const std::int64_t before = pasteboard->changeCount();
-    EXPECT_EQ(relay.relay(shot, true), ScreenshotRelay::Outcome(ScreenshotRelay::Unreadable{}));
-    files->setContents(shot.toLocalFile(), {});
-    EXPECT_EQ(relay.relay(shot, true), ScreenshotRelay::Outcome(ScreenshotRelay::Unreadable{}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        files->remove(shot.toLocalFile());
+        if (c.contents) {
+            files->setContents(shot.toLocalFile(), *c.contents);
+        }
+        EXPECT_EQ(relay.copy(shot, limit), c.outcome);
+    }
     EXPECT_EQ(pasteboard->changeCount(), before);
     EXPECT_TRUE(files->trashed().isEmpty());
 }
 
-TEST_F(ScreenshotRelayTest, CopiesTheBytesAsPNGAndTrashesOnRequest) {
-    const QByteArray jpeg("\xff\xd8\xff\xe0 jpeg bytes", 16);
-    files->setContents(shot.toLocalFile(), jpeg);
-
-    EXPECT_EQ(relay.relay(shot, false), ScreenshotRelay::Outcome(ScreenshotRelay::Copied{false}));
-    EXPECT_EQ(pasteboard->types(), QStringList{PasteboardUTI::png});
-    EXPECT_EQ(pasteboard->data(PasteboardUTI::png), jpeg);
-    EXPECT_TRUE(files->exists(shot.toLocalFile()));
-
-    EXPECT_EQ(relay.relay(shot, true), ScreenshotRelay::Outcome(ScreenshotRelay::Copied{true}));
-    EXPECT_EQ(files->trashed(), QStringList{shot.toLocalFile()});
+TEST_F(ScreenshotRelayTest, WritesPNGAndJPEGUnderTheirOwnTypesAndLeavesTheFile) {
+    const struct {
+        QByteArray bytes;
+        QString type;
+    } cases[] = {{pngBytes, PasteboardUTI::png},
+                 {jpegBytes, PasteboardUTI::jpeg},
+                 {pngBytes + QByteArray(limit - pngBytes.size(), 'x'), PasteboardUTI::png}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type.toStdString());
+        files->setContents(shot.toLocalFile(), c.bytes);
+        EXPECT_EQ(relay.copy(shot, limit),
+                  ScreenshotRelay::Outcome(ScreenshotRelay::Written{
+                      ContentHasher::hash(QMap<QString, QByteArray>{{c.type, c.bytes}})}));
+        EXPECT_EQ(pasteboard->types(), QStringList{c.type});
+        EXPECT_EQ(pasteboard->data(c.type), c.bytes);
+        EXPECT_TRUE(files->exists(shot.toLocalFile()));
+    }
 }
 
-TEST_F(ScreenshotRelayTest, AFailedMoveStillCopiesAndCarriesTheReason) {
-    files->setContents(shot.toLocalFile(), "png");
-    files->setTrashError(QStringLiteral("Permission denied"));
-    EXPECT_EQ(relay.relay(shot, true),
-              ScreenshotRelay::Outcome(ScreenshotRelay::CopiedButNotTrashed{"Permission denied"}));
-    EXPECT_EQ(pasteboard->data(PasteboardUTI::png), QByteArray("png"));
-}
-
-TEST_F(ScreenshotRelayTest, ARefusedWriteKeepsTheFileForAnotherTry) {
-    files->setContents(shot.toLocalFile(), "png");
+TEST_F(ScreenshotRelayTest, ARefusedWriteIsItsOwnOutcomeAndKeepsTheFile) {
+    files->setContents(shot.toLocalFile(), pngBytes);
     pasteboard->setRefusingWrites();
-    EXPECT_EQ(relay.relay(shot, true), ScreenshotRelay::Outcome(ScreenshotRelay::Unreadable{}));
+    EXPECT_EQ(relay.copy(shot, limit), ScreenshotRelay::Outcome(ScreenshotRelay::WriteRefused{}));
     EXPECT_TRUE(files->trashed().isEmpty());
     EXPECT_TRUE(files->exists(shot.toLocalFile()));
 }
 
-TEST(ScreenshotLocationTest, PicturesScreenshotsWhenItExistsElseTheDesktop) {
+TEST_F(ScreenshotRelayTest, MovingToTheTrashCarriesTheReasonOfAFailure) {
+    files->setContents(shot.toLocalFile(), pngBytes);
+    EXPECT_EQ(relay.moveToTrash(shot), ScreenshotRelay::Outcome(ScreenshotRelay::Copied{true}));
+    EXPECT_EQ(files->trashed(), QStringList{shot.toLocalFile()});
+    files->setContents(shot.toLocalFile(), pngBytes);
+    files->setTrashError(QStringLiteral("Permission denied"));
+    EXPECT_EQ(relay.moveToTrash(shot),
+              ScreenshotRelay::Outcome(ScreenshotRelay::CopiedButNotTrashed{"Permission denied"}));
+}
+
+namespace {
+
+class ScreenshotRelayQueueTest : public ScreenshotRelayTest {
+protected:
+    ScreenshotRelayQueue queue{ScreenshotRelay(PasteboardWriter(pasteboard), files),
+                               {std::chrono::milliseconds(20), std::chrono::milliseconds(200)}};
+    QList<std::pair<QString, ScreenshotRelay::Outcome>> outcomes;
+
+    void SetUp() override {
+        queue.onOutcome = [this](const QUrl& url, const ScreenshotRelay::Outcome& outcome) {
+            outcomes.append({QFileInfo(url.toLocalFile()).fileName(), outcome});
+        };
+    }
+    QUrl add(const QString& name, const QByteArray& bytes, bool moveToTrash = true) {
+        const QString path = "/shots/" + name;
+        files->setContents(path, bytes);
+        queue.add(QUrl::fromLocalFile(path), moveToTrash, limit);
+        return QUrl::fromLocalFile(path);
+    }
+    static ClipItem item(const QByteArray& bytes) {
+        ClipItem made;
+        made.contentHash = ContentHasher::hash(QMap<QString, QByteArray>{{PasteboardUTI::png, bytes}});
+        return made;
+    }
+};
+
+} // namespace
+
+TEST_F(ScreenshotRelayQueueTest, OneFileAtATimeEachTrashedOnlyOnceItsOwnItemIsRecorded) {
+    add("a.png", pngBytes + "a");
+    add("b.png", pngBytes + "b");
+    EXPECT_EQ(pasteboard->data(PasteboardUTI::png), pngBytes + "a");
+    QTest::qWait(50);
+    EXPECT_EQ(pasteboard->data(PasteboardUTI::png), pngBytes + "a") << "b went before a was recorded";
+
+    queue.recorded(item(pngBytes + "b")); // not the one awaited
+    queue.recorded(item("something else"));
+    EXPECT_TRUE(files->trashed().isEmpty());
+    queue.recorded(item(pngBytes + "a"));
+    EXPECT_EQ(files->trashed(), QStringList{"/shots/a.png"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pasteboard->data(PasteboardUTI::png) == pngBytes + "b"; }, 2000));
+    queue.recorded(item(pngBytes + "b"));
+    EXPECT_EQ(files->trashed(), (QStringList{"/shots/a.png", "/shots/b.png"}));
+    EXPECT_TRUE(queue.isIdle());
+    using Outcome = ScreenshotRelay::Outcome;
+    EXPECT_EQ(outcomes, (QList<std::pair<QString, Outcome>>{{"a.png", ScreenshotRelay::Copied{true}},
+                                                            {"b.png", ScreenshotRelay::Copied{true}}}));
+}
+
+TEST_F(ScreenshotRelayQueueTest, AFileTheHistoryNeverShowsStaysAndTheNextOneGoes) {
+    add("kept.png", pngBytes + "kept");
+    add("untrashed.png", pngBytes + "untrashed", false);
+    add("refused.png", "not an image");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 1; }, 2000));
+    EXPECT_EQ(outcomes[0].second, ScreenshotRelay::Outcome(ScreenshotRelay::NotRecorded{}));
+    EXPECT_TRUE(files->exists("/shots/kept.png"));
+    // Without moving to the Trash, a copy the history missed is just a copy.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 3; }, 2000));
+    EXPECT_EQ(outcomes[1].second, ScreenshotRelay::Outcome(ScreenshotRelay::Copied{false}));
+    EXPECT_EQ(outcomes[2].second, ScreenshotRelay::Outcome(ScreenshotRelay::NotAScreenshot{}));
+    EXPECT_TRUE(files->trashed().isEmpty());
+}
+
+TEST_F(ScreenshotRelayQueueTest, AnUnreadableFileIsTriedOnceMoreAndClearingDropsTheWaiting) {
+    queue.add(QUrl::fromLocalFile("/shots/late.png"), true, limit);
+    add("waiting.png", pngBytes + "waiting");
+    queue.clearWaiting();
+    files->setContents("/shots/late.png", pngBytes + "late");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pasteboard->data(PasteboardUTI::png) == pngBytes + "late"; }, 2000));
+    queue.recorded(item(pngBytes + "late"));
+    EXPECT_EQ(files->trashed(), QStringList{"/shots/late.png"});
+
+    queue.add(QUrl::fromLocalFile("/shots/never.png"), true, limit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 2; }, 2000));
+    EXPECT_EQ(outcomes[1].second, ScreenshotRelay::Outcome(ScreenshotRelay::Unreadable{}));
+    QTest::qWait(50);
+    EXPECT_TRUE(queue.isIdle());
+    EXPECT_EQ(outcomes.size(), 2); // the waiting file was dropped, not relayed
+}
+
+TEST(ScreenshotLocationTest, PicturesScreenshotsWhenItExistsElsePicturesNeverTheDesktop) {
     // The tests run with a throwaway home.
     const QDir home = QDir::home();
-    EXPECT_EQ(ScreenshotLocation::current(), home.filePath("Desktop"));
+    ASSERT_TRUE(home.mkpath("Desktop"));
+    EXPECT_EQ(ScreenshotLocation::current(), home.filePath("Pictures"));
     ASSERT_TRUE(home.mkpath("Pictures/Screenshots"));
     EXPECT_EQ(ScreenshotLocation::current(), home.filePath("Pictures/Screenshots"));
-    ASSERT_TRUE(QDir(home.filePath("Pictures/Screenshots")).removeRecursively());
+    ASSERT_TRUE(QDir(home.filePath("Pictures")).removeRecursively());
+    ASSERT_TRUE(QDir(home.filePath("Desktop")).removeRecursively());
 }

@@ -350,9 +350,12 @@ TEST_F(AppCoordinatorTest, OneSettingsPresenterServesEveryOpening) {
 
 namespace {
 
+const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+
 class CoordinatorScreenshotTest : public AppCoordinatorTest {
 protected:
-    const QString shot = QDir(ScreenshotLocation::current()).filePath("Screenshot.png");
+    const QString shot =
+        QDir(ScreenshotLocation::current()).filePath("Screenshot from 2026-12-14 09-12-03.png");
 
     void SetUp() override {
         make();
@@ -361,30 +364,79 @@ protected:
         ASSERT_TRUE(coordinator->isWatchingScreenshots());
         query->finishGathering();
     }
-    void announce() {
-        query->addCapture({shot, Timestamp::now()}, QStringLiteral("selection"));
+    void announce(const QString& path) {
+        query->addCapture({path, Timestamp::now()}, QStringLiteral("selection"));
         query->update();
+    }
+    void announce() { announce(shot); }
+    int imageItems() {
+        const QList<ClipItem> all = items();
+        return int(std::count_if(all.cbegin(), all.cend(),
+                                 [](const ClipItem& item) { return item.kind == ClipKind::image; }));
     }
 };
 
 } // namespace
 
-TEST_F(CoordinatorScreenshotTest, ANewScreenshotGoesToTheClipboardAndTheTrash) {
+TEST_F(CoordinatorScreenshotTest, ANewScreenshotGoesToTheClipboardThenTheHistoryThenTheTrash) {
     EXPECT_EQ(query->startCount(), 1); // turning it on twice keeps one running watcher
     EXPECT_EQ(query->predicate().captureTypes, QStringList{"selection"});
-    files->setContents(shot, "png bytes");
+    files->setContents(shot, pngSignature + "png bytes");
     announce();
-    EXPECT_EQ(pasteboard->data(PasteboardUTI::png), QByteArray("png bytes"));
+    EXPECT_EQ(pasteboard->data(PasteboardUTI::png), pngSignature + "png bytes");
+    EXPECT_TRUE(files->trashed().isEmpty()) << "trashed before the history recorded it";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !files->trashed().isEmpty(); }, 5000));
+    EXPECT_EQ(imageItems(), 1);
     EXPECT_EQ(files->trashed(), QStringList{shot});
     EXPECT_EQ(coordinator->screenshotStatus(), std::nullopt);
 }
 
+TEST_F(CoordinatorScreenshotTest, ABurstOfScreenshotsIsRecordedWholeAndTrashedWhole) {
+    QStringList paths;
+    for (int i = 0; i < 20; ++i) {
+        const QString path =
+            QDir(ScreenshotLocation::current())
+                .filePath(QStringLiteral("Screenshot_20261214_0912%1.png").arg(i, 2, 10, QChar(u'0')));
+        files->setContents(path, pngSignature + QByteArray::number(i));
+        query->addCapture({path, Timestamp::now()}, QStringLiteral("selection"));
+        paths.append(path);
+    }
+    query->update(); // all twenty at once
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->trashed().size() == 20; }, 30000))
+        << files->trashed().size() << " trashed";
+    EXPECT_EQ(imageItems(), 20);
+    EXPECT_EQ(files->trashed(), paths);
+}
+
+TEST_F(CoordinatorScreenshotTest, ARefusedClipboardWriteKeepsTheFileAndSaysSo) {
+    files->setContents(shot, pngSignature + "png");
+    pasteboard->setRefusingWrites();
+    announce();
+    EXPECT_EQ(coordinator->screenshotStatus(), AppCoordinator::clipboardRefusedScreenshot);
+    QTest::qWait(100);
+    EXPECT_TRUE(files->exists(shot));
+    EXPECT_TRUE(files->trashed().isEmpty());
+}
+
+TEST_F(CoordinatorScreenshotTest, AFileThatIsNoScreenshotIsLeftAloneQuietly) {
+    files->setContents(shot, "text named like a screenshot");
+    announce();
+    QTest::qWait(100);
+    EXPECT_EQ(coordinator->screenshotStatus(), std::nullopt);
+    EXPECT_TRUE(files->exists(shot));
+    EXPECT_TRUE(pasteboard->types().isEmpty());
+}
+
 TEST_F(CoordinatorScreenshotTest, AFailedMoveShowsItsReasonAndTurningOffClearsIt) {
-    files->setContents(shot, "png");
+    files->setContents(shot, pngSignature + "png");
     files->setTrashError(QStringLiteral("Permission denied"));
     announce();
-    EXPECT_EQ(coordinator->screenshotStatus(),
-              AppCoordinator::notTrashedPrefix + "Permission denied");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return coordinator->screenshotStatus() ==
+                   AppCoordinator::notTrashedPrefix + "Permission denied";
+        },
+        5000));
     change([](Preferences& p) { p.copyScreenshotsToClipboard = false; });
     EXPECT_EQ(coordinator->screenshotStatus(), std::nullopt);
     EXPECT_FALSE(coordinator->isWatchingScreenshots());
@@ -400,8 +452,8 @@ TEST_F(CoordinatorScreenshotTest, AnUnreadableScreenshotIsTriedOnceMore) {
     // Each case starts from the status the one before left, so each retry shows in a change.
     const Case cases[] = {
         {"still unreadable", std::nullopt, std::nullopt, AppCoordinator::unreadableScreenshot},
-        {"readable on the retry", QByteArray("png"), std::nullopt, std::nullopt},
-        {"readable, not trashed", QByteArray("png"), QStringLiteral("Read-only file system"),
+        {"readable on the retry", pngSignature + "one", std::nullopt, std::nullopt},
+        {"readable, not trashed", pngSignature + "two", QStringLiteral("Read-only file system"),
          AppCoordinator::notTrashedPrefix + "Read-only file system"},
     };
     int index = 0;
@@ -410,15 +462,14 @@ TEST_F(CoordinatorScreenshotTest, AnUnreadableScreenshotIsTriedOnceMore) {
         const QString path = shot + QString::number(index++);
         files->remove(path);
         files->setTrashError(c.trashError);
-        query->addCapture({path, Timestamp::now()}, QStringLiteral("selection"));
-        query->update();
+        announce(path);
         const std::optional<QString> before = coordinator->screenshotStatus();
         EXPECT_EQ(coordinator->screenshotStatus(), before); // unchanged until the retry
         if (c.onRetry) {
             files->setContents(path, *c.onRetry);
         }
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return coordinator->screenshotStatus() == c.status; }, 3000));
+            QTest::qWaitFor([&] { return coordinator->screenshotStatus() == c.status; }, 5000));
         QTest::qWait(60); // no third attempt changes it
         EXPECT_EQ(coordinator->screenshotStatus(), c.status);
     }
