@@ -14,9 +14,9 @@ class FileManager {
 public:
     /// Why a file was not read.
     enum class ReadRefusal {
-        unreadable,       // missing, not permitted, or changed while it was read
-        notARegularFile,  // a link, a folder, a FIFO or a device: never opened for reading
-        tooLarge,         // more bytes than allowed: nothing was read
+        unreadable,      // missing, not permitted, or changed while it was read
+        notARegularFile, // a link, a folder, a FIFO or a device: never opened for reading
+        tooLarge,        // more bytes than allowed: nothing was read
     };
     using ReadResult = std::variant<QByteArray, ReadRefusal>;
 

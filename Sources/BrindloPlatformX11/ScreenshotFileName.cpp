@@ -37,8 +37,8 @@ const QRegularExpression& table() {
         for (const QString& row : rows) {
             alternatives.append(QStringLiteral("(?:%1)").arg(row));
         }
-        return QRegularExpression(QStringLiteral("\\A(?:%1)\\.(?i:png|jpe?g)\\z")
-                                      .arg(alternatives.join(u'|')));
+        return QRegularExpression(
+            QStringLiteral("\\A(?:%1)\\.(?i:png|jpe?g)\\z").arg(alternatives.join(u'|')));
     }();
     return expression;
 }

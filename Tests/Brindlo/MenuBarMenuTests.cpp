@@ -81,18 +81,18 @@ TEST_F(MenuBarMenuTest, EntriesFollowTheCoordinatorsState) {
     // A screenshot problem while the store is closed, and a refused shortcut.
     change([](Preferences& p) { p.copyScreenshotsToClipboard = true; });
     query->finishGathering();
-    const QString shot = QDir::home().filePath("shot.png");
-    files->setContents(shot, "png");
-    files->setTrashError(QStringLiteral("Permission denied"));
+    const QString shot = QDir::home().filePath("Screenshot_20261214_091203.png");
+    files->setContents(shot, QByteArray("\x89PNG\r\n\x1a\n", 8));
+    pasteboard->setRefusingWrites();
     query->addCapture({shot, Timestamp::now()}, QStringLiteral("selection"));
     query->update();
     KeyCombo bare = KeyCombo::defaultSummon();
     bare.modifiers = {};
     change([&](Preferences& p) { p.summonHotKey = bare; });
 
-    const QString notTrashed = AppCoordinator::notTrashedPrefix + "Permission denied";
     EXPECT_EQ(entries(),
-              QStringList({failure + " ·", "—", notTrashed + " ·", "—", "Show Clipboard History",
+              QStringList({failure + " ·", "—", AppCoordinator::clipboardRefusedScreenshot + " ·",
+                           "—", "Show Clipboard History",
                            "V is unavailable — another app may have claimed it ·"}) +
                   tail);
 

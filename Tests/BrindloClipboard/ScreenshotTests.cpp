@@ -251,7 +251,8 @@ protected:
     }
     static ClipItem item(const QByteArray& bytes) {
         ClipItem made;
-        made.contentHash = ContentHasher::hash(QMap<QString, QByteArray>{{PasteboardUTI::png, bytes}});
+        made.contentHash =
+            ContentHasher::hash(QMap<QString, QByteArray>{{PasteboardUTI::png, bytes}});
         return made;
     }
 };
@@ -263,20 +264,23 @@ TEST_F(ScreenshotRelayQueueTest, OneFileAtATimeEachTrashedOnlyOnceItsOwnItemIsRe
     add("b.png", pngBytes + "b");
     EXPECT_EQ(pasteboard->data(PasteboardUTI::png), pngBytes + "a");
     QTest::qWait(50);
-    EXPECT_EQ(pasteboard->data(PasteboardUTI::png), pngBytes + "a") << "b went before a was recorded";
+    EXPECT_EQ(pasteboard->data(PasteboardUTI::png), pngBytes + "a")
+        << "b went before a was recorded";
 
     queue.recorded(item(pngBytes + "b")); // not the one awaited
     queue.recorded(item("something else"));
     EXPECT_TRUE(files->trashed().isEmpty());
     queue.recorded(item(pngBytes + "a"));
     EXPECT_EQ(files->trashed(), QStringList{"/shots/a.png"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pasteboard->data(PasteboardUTI::png) == pngBytes + "b"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pasteboard->data(PasteboardUTI::png) == pngBytes + "b"; }, 2000));
     queue.recorded(item(pngBytes + "b"));
     EXPECT_EQ(files->trashed(), (QStringList{"/shots/a.png", "/shots/b.png"}));
     EXPECT_TRUE(queue.isIdle());
     using Outcome = ScreenshotRelay::Outcome;
-    EXPECT_EQ(outcomes, (QList<std::pair<QString, Outcome>>{{"a.png", ScreenshotRelay::Copied{true}},
-                                                            {"b.png", ScreenshotRelay::Copied{true}}}));
+    EXPECT_EQ(outcomes,
+              (QList<std::pair<QString, Outcome>>{{"a.png", ScreenshotRelay::Copied{true}},
+                                                  {"b.png", ScreenshotRelay::Copied{true}}}));
 }
 
 TEST_F(ScreenshotRelayQueueTest, AFileTheHistoryNeverShowsStaysAndTheNextOneGoes) {
@@ -298,7 +302,8 @@ TEST_F(ScreenshotRelayQueueTest, AnUnreadableFileIsTriedOnceMoreAndClearingDrops
     add("waiting.png", pngBytes + "waiting");
     queue.clearWaiting();
     files->setContents("/shots/late.png", pngBytes + "late");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pasteboard->data(PasteboardUTI::png) == pngBytes + "late"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pasteboard->data(PasteboardUTI::png) == pngBytes + "late"; }, 2000));
     queue.recorded(item(pngBytes + "late"));
     EXPECT_EQ(files->trashed(), QStringList{"/shots/late.png"});
 

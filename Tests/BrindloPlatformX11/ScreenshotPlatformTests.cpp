@@ -96,21 +96,21 @@ TEST(ScreenshotFileNameTest, MatchesTheToolsNamesAndNothingElse) {
         const char* name;
         bool matches;
     } cases[] = {
-        {"Screenshot from 2026-12-14 09-12-03.png", true},      // GNOME
-        {"Screenshot from 2026-12-14 09-12-03.jpg", true},      // GNOME, as JPEG
-        {"Screenshot from 2026-12-14 09-12-03 (2).png", true},  // a name already taken
-        {"Screenshot from 2026-12-14 09.12.03@2x.png", true},   // dotted time, a scale
-        {"Bildschirmfoto vom 2026-12-14 09-12-03.png", true},   // GNOME in German
-        {"Capture d’écran du 2026-12-14 09-12-03.png", true},   // in French
+        {"Screenshot from 2026-12-14 09-12-03.png", true},     // GNOME
+        {"Screenshot from 2026-12-14 09-12-03.jpg", true},     // GNOME, as JPEG
+        {"Screenshot from 2026-12-14 09-12-03 (2).png", true}, // a name already taken
+        {"Screenshot from 2026-12-14 09.12.03@2x.png", true},  // dotted time, a scale
+        {"Bildschirmfoto vom 2026-12-14 09-12-03.png", true},  // GNOME in German
+        {"Capture d’écran du 2026-12-14 09-12-03.png", true},  // in French
         {"Captura de pantalla de 2026-12-14 09-12-03.png", true},
         {"Снимок экрана от 2026-12-14 09-12-03.png", true},
         {"スクリーンショット 2026-12-14 09-12-03.png", true},
-        {"Screenshot_20261214_091203.png", true},               // Spectacle
+        {"Screenshot_20261214_091203.png", true}, // Spectacle
         {"Screenshot_20261214_091203.JPEG", true},
-        {"Screenshot_2026-12-14_09-12-03.png", true},           // Xfce
-        {"2026-12-14_09-12.png", true},                         // Flameshot
+        {"Screenshot_2026-12-14_09-12-03.png", true}, // Xfce
+        {"2026-12-14_09-12.png", true},               // Flameshot
         {"2026-12-14_09-12-03_1.png", true},
-        {"2026-12-14-091203_1920x1080_scrot.png", true},        // scrot
+        {"2026-12-14-091203_1920x1080_scrot.png", true}, // scrot
         {"2026-12-14-091203_1920x1080_scrot_000.png", true},
         {"holiday.jpg", false},
         {"IMG_20261214_091203.jpg", false},
@@ -119,14 +119,14 @@ TEST(ScreenshotFileNameTest, MatchesTheToolsNamesAndNothingElse) {
         {"Screenshot from 2026-12-14 09-12-03.png.tmp", false}, // a tool's temporary file
         {"Screenshot from 2026-12-14 09-12-03.png~", false},
         {"Screenshot_20261214_091203.png.part", false},
-        {".Screenshot from 2026-12-14 09-12-03.png", false},    // hidden
+        {".Screenshot from 2026-12-14 09-12-03.png", false}, // hidden
         {".goutputstream-XYZ123", false},
         {"Screenshot from 2026-12-14 09-12-03.gif", false},
         {"Screenshot from 2026-12-14 09-12-03.txt", false},
         {"Screencast from 2026-12-14 09-12-03.webm", false},
         {"Screenshot from 2026-12-14 09-12-03.png/x", false},
         {"x Screenshot_20261214_091203.png", false},
-        {"Screenshot_٢٠٢٦١٢١٤_091203.png", false},              // digits must be ASCII
+        {"Screenshot_٢٠٢٦١٢١٤_091203.png", false}, // digits must be ASCII
         {"", false},
     };
     for (const auto& c : cases) {
@@ -214,7 +214,8 @@ TEST_F(InotifyScreenshotQueryTest, ATemporaryFileRenamedAtOnceIsNeverListed) {
     ASSERT_TRUE(query.start(folder.path(), {{"selection"}}));
     QStringList expected;
     for (int run = 0; run < 20; ++run) {
-        const QString name = QStringLiteral("Screenshot_20261214_0912%1.png").arg(run, 2, 10, QChar(u'0'));
+        const QString name =
+            QStringLiteral("Screenshot_20261214_0912%1.png").arg(run, 2, 10, QChar(u'0'));
         write(path(name + ".tmp"), image(2000));
         QTest::qWait(2);
         ASSERT_TRUE(QFile::rename(path(name + ".tmp"), path(name)));
@@ -309,11 +310,13 @@ TEST_F(LocalFileManagerTest, ALinkIsNeitherReadNorTrashedAndNothingIsMadeWhereIt
                                    .filePath(QStringLiteral(".Trash-%1").arg(::getuid()));
     const bool mountTrashBefore = QFileInfo::exists(mountTrash);
 
-    EXPECT_EQ(files.read(link, 1 << 20), FileManager::ReadResult(FileManager::ReadRefusal::notARegularFile));
+    EXPECT_EQ(files.read(link, 1 << 20),
+              FileManager::ReadResult(FileManager::ReadRefusal::notARegularFile));
     EXPECT_TRUE(files.moveToTrash(link));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"secret.txt"});
+    EXPECT_EQ(
+        QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"secret.txt"});
     EXPECT_EQ(QFileInfo::exists(mountTrash), mountTrashBefore);
     EXPECT_FALSE(QFileInfo::exists(trash + "/" + spectacleName));
 }

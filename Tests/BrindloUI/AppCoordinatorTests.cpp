@@ -371,8 +371,9 @@ protected:
     void announce() { announce(shot); }
     int imageItems() {
         const QList<ClipItem> all = items();
-        return int(std::count_if(all.cbegin(), all.cend(),
-                                 [](const ClipItem& item) { return item.kind == ClipKind::image; }));
+        return int(std::count_if(all.cbegin(), all.cend(), [](const ClipItem& item) {
+            return item.kind == ClipKind::image;
+        }));
     }
 };
 
@@ -396,7 +397,8 @@ TEST_F(CoordinatorScreenshotTest, ABurstOfScreenshotsIsRecordedWholeAndTrashedWh
     for (int i = 0; i < 20; ++i) {
         const QString path =
             QDir(ScreenshotLocation::current())
-                .filePath(QStringLiteral("Screenshot_20261214_0912%1.png").arg(i, 2, 10, QChar(u'0')));
+                .filePath(
+                    QStringLiteral("Screenshot_20261214_0912%1.png").arg(i, 2, 10, QChar(u'0')));
         files->setContents(path, pngSignature + QByteArray::number(i));
         query->addCapture({path, Timestamp::now()}, QStringLiteral("selection"));
         paths.append(path);
