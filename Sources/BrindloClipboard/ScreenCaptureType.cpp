@@ -5,11 +5,11 @@ namespace brindlo::ScreenCaptureTypeNames {
 QString displayName(ScreenCaptureType type) {
     switch (type) {
     case ScreenCaptureType::selection:
-        return QStringLiteral("Selected region (⌘⇧4)");
+        return QStringLiteral("Region");
     case ScreenCaptureType::window:
-        return QStringLiteral("Window (⌘⇧4 then Space)");
+        return QStringLiteral("Window");
     case ScreenCaptureType::display:
-        return QStringLiteral("Full screen (⌘⇧3)");
+        return QStringLiteral("Full screen");
     }
     return {};
 }

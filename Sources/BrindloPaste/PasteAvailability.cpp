@@ -11,12 +11,11 @@ std::optional<QString> userFacingReason(PasteAvailability availability) {
     case PasteAvailability::ready:
         return std::nullopt;
     case PasteAvailability::accessibilityNotGranted:
-        return QStringLiteral(
-            "Brindlo needs Accessibility permission to paste for you. Until then, "
-            "items are copied to the clipboard and you can paste with \u2318V.");
+        return QStringLiteral("Brindlo can't type into other apps on this display. The item is on "
+                              "the clipboard: paste it with Ctrl+V.");
     case PasteAvailability::secureInputActive:
-        return QStringLiteral("Copied. macOS blocks automatic pasting while a password field is "
-                              "active \u2014 press \u2318V to paste.");
+        return QStringLiteral("Copied. Another program holds the keyboard, such as a password "
+                              "prompt \u2014 press Ctrl+V to paste.");
     }
     return std::nullopt;
 }

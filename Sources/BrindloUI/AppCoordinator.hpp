@@ -96,8 +96,8 @@ public:
     static inline const QString captureFailurePrefix =
         QStringLiteral("Brindlo couldn't save the last copy: ");
     static inline const QString unreadableScreenshot =
-        QStringLiteral("Couldn't read a new screenshot. Grant Brindlo access to your screenshot "
-                       "folder in System Settings → Privacy & Security → Files.");
+        QStringLiteral("Couldn't read a new screenshot. Check that the screenshot folder and its "
+                       "files can be read.");
     static inline const QString clipboardRefusedScreenshot =
         QStringLiteral("Brindlo couldn't put the new screenshot on the clipboard.");
     static inline const QString notRecordedReason =

@@ -1,5 +1,6 @@
 #include "BrindloUI/FirstRunView.hpp"
 
+#include "BrindloCore/VirtualKey.hpp"
 #include "BrindloUI/KeyDisplay.hpp"
 #include "BrindloUI/SymbolImage.hpp"
 #include "BrindloUI/UIStyle.hpp"
@@ -68,22 +69,24 @@ FirstRunView::FirstRunView(const KeyCombo& shortcut, std::function<void()> dismi
 
     stack->addWidget(row(QStringLiteral("keyboard"),
                          QStringLiteral("Press ") + KeyDisplay::text(shortcut),
-                         QStringLiteral("Opens your clipboard history anywhere. Type to filter, ↩ "
-                                        "to paste.")));
-    stack->addWidget(row(QStringLiteral("menubar.arrow.up.rectangle"),
-                         QStringLiteral("It lives in the menu bar"),
-                         QStringLiteral("No Dock icon. Click the clipboard icon for settings and "
-                                        "to clear history.")));
+                         QStringLiteral("Opens your clipboard history anywhere. %1 to filter, "
+                                        "%2 to paste.")
+                             .arg(KeyDisplay::text({VirtualKey::f, KeyModifiers::command()}),
+                                  KeyDisplay::text({VirtualKey::returnKey, {}}))));
+    stack->addWidget(row(QStringLiteral("rectangle.bottomthird.inset.filled"),
+                         QStringLiteral("It lives in the system tray"),
+                         QStringLiteral("No window of its own. Click the clipboard icon in the "
+                                        "panel for settings and to clear history.")));
     stack->addWidget(row(QStringLiteral("lock.shield"),
                          QStringLiteral("Passwords are never recorded"),
                          QStringLiteral("Anything your password manager marks as concealed is "
                                         "skipped before Brindlo reads it. Nothing ever leaves this "
-                                        "Mac.")));
+                                        "computer.")));
     stack->addWidget(
-        row(QStringLiteral("hand.raised"), QStringLiteral("One permission, when you need it"),
-            QStringLiteral("To paste into other apps for you, macOS needs to grant "
-                           "Accessibility. You'll be asked the first time you paste — "
-                           "and Brindlo still works without it, by copying instead.")));
+        row(QStringLiteral("hand.raised"), QStringLiteral("Pasting for you"),
+            QStringLiteral("Brindlo presses the paste keys in the app you were using. Where it "
+                           "can't — a password prompt holds the keyboard, or the app is not an "
+                           "X11 window — the item waits on the clipboard for you.")));
     stack->addStretch();
 
     auto* footer = new QHBoxLayout();

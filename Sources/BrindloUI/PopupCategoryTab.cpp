@@ -1,5 +1,6 @@
 #include "BrindloUI/PopupCategoryTab.hpp"
 
+#include "BrindloUI/ItemCount.hpp"
 #include "BrindloUI/UIStyle.hpp"
 
 #include <QFontMetricsF>
@@ -35,8 +36,7 @@ void PopupCategoryTab::setState(bool isSelected, qsizetype count) {
     number = count;
     const QString title = ClipCategories::title(tabCategory);
     setText(title);
-    setAccessibleName(title + QStringLiteral(", ") + QString::number(count) +
-                      QStringLiteral(" items"));
+    setAccessibleName(title + QStringLiteral(", ") + ItemCount::text(count));
     setCheckable(true);
     setChecked(selected);
     updateGeometry();

@@ -1,6 +1,7 @@
 #include "BrindloUI/PopupView.hpp"
 
 #include "BrindloCore/VirtualKey.hpp"
+#include "BrindloUI/ItemCount.hpp"
 #include "BrindloUI/KeyCap.hpp"
 #include "BrindloUI/KeyDisplay.hpp"
 #include "BrindloUI/KeyPress.hpp"
@@ -456,7 +457,7 @@ QList<qreal> PopupView::hintOpacities() const {
 }
 
 void PopupView::updateItemCount() {
-    itemCount->setText(QString::number(model->count(model->category())) + QStringLiteral(" items"));
+    itemCount->setText(ItemCount::text(model->count(model->category())));
 }
 
 void PopupView::scrollToSelection() {

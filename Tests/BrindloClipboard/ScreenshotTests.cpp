@@ -43,8 +43,9 @@ TEST(ScreenCaptureTypeTest, RawValuesAndNames) {
     EXPECT_EQ(rawValue(ScreenCaptureType::selection), "selection");
     EXPECT_EQ(fromRawValue<ScreenCaptureType>(u"display"), ScreenCaptureType::display);
     EXPECT_EQ(fromRawValue<ScreenCaptureType>(u"region"), std::nullopt);
-    EXPECT_EQ(ScreenCaptureTypeNames::displayName(ScreenCaptureType::window),
-              QStringLiteral("Window (⌘⇧4 then Space)"));
+    EXPECT_EQ(ScreenCaptureTypeNames::displayName(ScreenCaptureType::selection), "Region");
+    EXPECT_EQ(ScreenCaptureTypeNames::displayName(ScreenCaptureType::window), "Window");
+    EXPECT_EQ(ScreenCaptureTypeNames::displayName(ScreenCaptureType::display), "Full screen");
 }
 
 TEST(ScreenshotWatcherPredicateTest, SortsKindsByRawValueAndMatchesNothingWhenEmpty) {

@@ -230,12 +230,11 @@ TEST(PasteAvailabilityTest, ReasonsAndCanPaste) {
     EXPECT_FALSE(canPaste(PasteAvailability::secureInputActive));
     EXPECT_EQ(userFacingReason(PasteAvailability::ready), std::nullopt);
     EXPECT_EQ(userFacingReason(PasteAvailability::accessibilityNotGranted),
-              QString::fromUtf8("Brindlo needs Accessibility permission to paste for you. Until "
-                                "then, items are copied to the clipboard and you can paste with "
-                                "\xE2\x8C\x98V."));
+              QString::fromUtf8("Brindlo can't type into other apps on this display. The item is "
+                                "on the clipboard: paste it with Ctrl+V."));
     EXPECT_EQ(userFacingReason(PasteAvailability::secureInputActive),
-              QString::fromUtf8("Copied. macOS blocks automatic pasting while a password field is "
-                                "active \xE2\x80\x94 press \xE2\x8C\x98V to paste."));
+              QString::fromUtf8("Copied. Another program holds the keyboard, such as a password "
+                                "prompt \xE2\x80\x94 press Ctrl+V to paste."));
 }
 
 } // namespace

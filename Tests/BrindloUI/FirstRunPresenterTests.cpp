@@ -45,7 +45,7 @@ TEST(FirstRunPresenterTest, PresentIfNeededSetsTheFlagOnceAndShowsTheShortcut) {
     const QStringList texts = labels(window);
     EXPECT_TRUE(texts.contains("Press Ctrl+Alt+V"));
     EXPECT_EQ(texts.indexOf("Brindlo is running"), 0);
-    EXPECT_TRUE(texts.contains("One permission, when you need it"));
+    EXPECT_TRUE(texts.contains("Pasting for you"));
 
     // Already run: nothing more.
     window->close();

@@ -147,13 +147,13 @@ TEST(PopupViewTest, TabsCountsStatusAndEmptyState) {
     const auto tabs = f.view.tabs();
     ASSERT_EQ(tabs.size(), 2);
     EXPECT_EQ(tabs[0]->accessibleName(), "Text, 3 items");
-    EXPECT_EQ(tabs[1]->accessibleName(), "Images, 1 items");
+    EXPECT_EQ(tabs[1]->accessibleName(), "Images, 1 item");
     tabs[1]->click();
     EXPECT_EQ(f.model.category(), ClipCategory::images);
     tabs[1]->click(); // the same tab again changes nothing
     EXPECT_EQ(f.model.category(), ClipCategory::images);
     f.model.setQuery("alp");
-    EXPECT_EQ(tabs[0]->accessibleName(), "Text, 1 items");
+    EXPECT_EQ(tabs[0]->accessibleName(), "Text, 1 item");
     auto area = f.view.findChild<QStackedWidget*>();
     EXPECT_EQ(area->currentWidget(), f.view.emptyState());
     f.model.setQuery("");

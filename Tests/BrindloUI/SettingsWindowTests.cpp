@@ -7,6 +7,7 @@
 #include "BrindloPlatform/MemoryLoginItemService.hpp"
 #include "BrindloPlatform/MemoryUserDefaults.hpp"
 #include "BrindloPlatformX11/X11Workspace.hpp"
+#include "BrindloUI/FirstRunView.hpp"
 #include "BrindloUI/Settings/GeneralSettingsView.hpp"
 #include "BrindloUI/Settings/KeyRecorderView.hpp"
 #include "BrindloUI/Settings/SettingsPresenter.hpp"
@@ -18,10 +19,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
@@ -140,6 +143,90 @@ protected:
     int changes = 0;
 };
 
+// What a window shows in text: labels, buttons, picker entries, placeholders.
+QStringList shownTexts(const QWidget* root) {
+    QStringList texts;
+    for (const QLabel* label : root->findChildren<QLabel*>()) {
+        texts.append(label->text());
+    }
+    for (const QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        texts.append(button->text());
+    }
+    for (const QComboBox* combo : root->findChildren<QComboBox*>()) {
+        texts += comboTexts(combo);
+    }
+    for (const QGroupBox* section : root->findChildren<QGroupBox*>()) {
+        texts.append(section->title());
+    }
+    for (const QLineEdit* field : root->findChildren<QLineEdit*>()) {
+        texts.append(field->placeholderText());
+        texts.append(field->text());
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+TEST_F(SettingsWindowTests, TextsNameWhatALinuxDesktopHas) {
+    FirstRunView welcome(KeyCombo::defaultSummon(), {});
+    const QStringList welcomeTexts = shownTexts(&welcome);
+    for (const char* text : {
+             "Press Ctrl+Alt+V",
+             "Opens your clipboard history anywhere. Ctrl+F to filter, Return to paste.",
+             "It lives in the system tray",
+             "No window of its own. Click the clipboard icon in the panel for settings and to "
+             "clear history.",
+             "Anything your password manager marks as concealed is skipped before Brindlo reads "
+             "it. Nothing ever leaves this computer.",
+             "Pasting for you",
+             "Brindlo presses the paste keys in the app you were using. Where it can't — a "
+             "password prompt holds the keyboard, or the app is not an X11 window — the item "
+             "waits on the clipboard for you.",
+         }) {
+        EXPECT_TRUE(welcomeTexts.contains(QString::fromUtf8(text))) << text;
+    }
+
+    edit([](Preferences& p) { p.historyLimit = 1; });
+    const QStringList texts = shownTexts(window.get());
+    for (const char* text : {
+             "Paste it for me puts the item on the clipboard and pastes it into the app you were "
+             "using. Just copy it stops at the clipboard, and you paste it yourself.",
+             "Copy new screenshots to the clipboard",
+             "Brindlo watches your screenshot folder, so a screenshot is on the clipboard the "
+             "moment it is saved. Only new files named like screenshots count — other pictures "
+             "there are left alone.",
+             "The image is already on your clipboard, so this just stops the files piling up in "
+             "your screenshot folder. Always the Trash, never a permanent delete.",
+             "Adds Brindlo to your desktop's autostart programs.",
+             "Tray icon",
+             "Which glyph Brindlo shows in the system tray.",
+             "Near the tray icon",
+             "If another program already uses this shortcut, the tray menu says so. Pick a "
+             "different one here.",
+             "Never record these clipboard formats",
+             "MIME types, the names Linux applications give to kinds of clipboard content — "
+             "text/rtf for rich text, for instance. An item carrying one of these is skipped "
+             "whole, not saved in some other form.",
+             "text/example",
+             "Copies that password managers mark as secret are already excluded automatically — "
+             "this is for anything else you'd rather Brindlo didn't see.",
+         }) {
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+    }
+    EXPECT_EQ(find<QSpinBox>(QStringLiteral("historyLimit"))->text(), QStringLiteral("1 item"));
+    edit([](Preferences& p) { p.historyLimit = 2; });
+    EXPECT_EQ(find<QSpinBox>(QStringLiteral("historyLimit"))->text(), QStringLiteral("2 items"));
+    EXPECT_TRUE(find<QLabel>(QStringLiteral("imagePreviewHeightValue"))
+                    ->text()
+                    .endsWith(QStringLiteral(" px")));
+
+    // Nothing names a Mac thing or shows a key by a Mac glyph.
+    const QRegularExpression mac(QStringLiteral(
+        "macOS|\\bMac\\b|\\bDock\\b|menu bar|System Settings|Finder|Accessibility|[⌘⌥⌃⇧⎋⌫↩]"));
+    for (const QString& text : texts + welcomeTexts) {
+        EXPECT_FALSE(text.contains(mac)) << qPrintable(text);
+    }
+}
+
 TEST_F(SettingsWindowTests, IsOneFixedWindowThatKeepsItsTabAndStateWhenClosed) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Brindlo Settings"));
     EXPECT_EQ(window->size(), QSize(480, 460));
@@ -256,10 +343,11 @@ TEST_F(SettingsWindowTests, LaunchAtLoginShowsWhyItFailedUntilAChangeSucceeds) {
         {Status::notRegistered, QStringLiteral("Couldn't change this setting: Permission denied")},
         {Status::enabled, QStringLiteral("Couldn't change this setting: Permission denied")},
         {Status::requiresApproval,
-         QStringLiteral("Approval needed. Open System Settings → General → Login Items and enable "
-                        "Brindlo.")},
-        {Status::notFound, QStringLiteral("macOS couldn't register Brindlo. Move it to your "
-                                          "Applications folder and try again.")},
+         QStringLiteral("Switched off in your desktop's startup settings. Turn Brindlo on again "
+                        "there.")},
+        {Status::notFound,
+         QStringLiteral("Brindlo couldn't add itself to your autostart programs. Check that its "
+                        "program file and your autostart folder are in place, and try again.")},
     };
     loginItems.failWith(QStringLiteral("Permission denied"));
     for (const Failure& failure : failures) {
@@ -336,7 +424,7 @@ TEST_F(SettingsWindowTests, AppearanceTabPickersAndSliders) {
     auto* position = tab->findChild<QComboBox*>(QStringLiteral("popupPosition"));
     ASSERT_TRUE(position);
     EXPECT_EQ(comboTexts(position),
-              (QStringList{QStringLiteral("At the pointer"), QStringLiteral("Near the menu bar"),
+              (QStringList{QStringLiteral("At the pointer"), QStringLiteral("Near the tray icon"),
                            QStringLiteral("Centered on screen")}));
 
     auto* length = find<QSlider>(QStringLiteral("titleDisplayLength"));
@@ -366,14 +454,14 @@ TEST_F(SettingsWindowTests, AppearanceTabPickersAndSliders) {
     auto* heightText = find<QLabel>(QStringLiteral("imagePreviewHeightValue"));
     height->setValue(5790);
     EXPECT_EQ(preferences().imagePreviewHeight, 57.9);
-    EXPECT_EQ(heightText->text(), QStringLiteral("57 points"));
+    EXPECT_EQ(heightText->text(), QStringLiteral("57 px"));
     height->triggerAction(QSlider::SliderToMinimum);
     EXPECT_EQ(preferences().imagePreviewHeight, 24.0);
     height->triggerAction(QSlider::SliderToMaximum);
     EXPECT_EQ(preferences().imagePreviewHeight, 96.0);
 
     edit([](Preferences& p) { p.imagePreviewHeight = 40.75; });
-    EXPECT_EQ(heightText->text(), QStringLiteral("40 points"));
+    EXPECT_EQ(heightText->text(), QStringLiteral("40 px"));
     EXPECT_EQ(height->value(), 4075);
 }
 
@@ -480,7 +568,7 @@ TEST_F(SettingsWindowTests, PrivacyTabAddsTypesOnlyThroughTheButton) {
     QWidget* tab = showTab(3);
     auto* field = find<QLineEdit>(QStringLiteral("newType"));
     auto* add = find<QPushButton>(QStringLiteral("addType"));
-    EXPECT_EQ(field->placeholderText(), QStringLiteral("public.example-type"));
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("text/example"));
     EXPECT_FALSE(add->isEnabled());
 
     field->setText(QStringLiteral(" \t "));

@@ -21,9 +21,9 @@ const char* const usedNames[] = {
     "tray.full",
     "minus.circle",
     "keyboard",
-    "menubar.arrow.up.rectangle",
     "lock.shield",
     "hand.raised",
+    "rectangle.bottomthird.inset.filled",
     "gearshape",
     "paintbrush",
 };

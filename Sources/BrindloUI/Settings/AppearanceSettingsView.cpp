@@ -86,14 +86,15 @@ AppearanceSettingsView::AppearanceSettingsView(PreferencesStore& store, QWidget*
         const auto value = static_cast<MenuBarIconStyle>(menuBarIcon->currentData().toInt());
         change(this->store, [value](Preferences& p) { p.menuBarIconStyle = value; });
     });
-    first->addWidget(new Explained(labelledRow(QStringLiteral("Menu bar icon"), menuBarIcon),
-                                   QStringLiteral("Which glyph Brindlo shows in the menu bar.")));
+    first->addWidget(
+        new Explained(labelledRow(QStringLiteral("Tray icon"), menuBarIcon),
+                      QStringLiteral("Which glyph Brindlo shows in the system tray.")));
 
     popupPosition = new QComboBox;
     popupPosition->setObjectName(QStringLiteral("popupPosition"));
     popupPosition->addItem(QStringLiteral("At the pointer"),
                            static_cast<int>(PopupPosition::atCursor));
-    popupPosition->addItem(QStringLiteral("Near the menu bar"),
+    popupPosition->addItem(QStringLiteral("Near the tray icon"),
                            static_cast<int>(PopupPosition::belowMenuBarIcon));
     popupPosition->addItem(QStringLiteral("Centered on screen"),
                            static_cast<int>(PopupPosition::screenCenter));
@@ -166,7 +167,7 @@ void AppearanceSettingsView::showValues(std::int64_t titleDisplayLength,
                                         double imagePreviewHeight) {
     titleLengthValue->setText(QString::number(titleDisplayLength) + QStringLiteral(" characters"));
     previewHeightValue->setText(QString::number(truncated(imagePreviewHeight)) +
-                                QStringLiteral(" points"));
+                                QStringLiteral(" px"));
 }
 
 } // namespace brindlo

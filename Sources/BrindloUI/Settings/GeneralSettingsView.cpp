@@ -1,5 +1,6 @@
 #include "BrindloUI/Settings/GeneralSettingsView.hpp"
 
+#include "BrindloUI/ItemCount.hpp"
 #include "BrindloUI/Settings/Explained.hpp"
 #include "BrindloUI/Settings/LaunchAtLogin.hpp"
 
@@ -33,7 +34,6 @@ GeneralSettingsView::GeneralSettingsView(PreferencesStore& store, LoginItemServi
     historyLimit->setRange(static_cast<int>(Preferences::historyLimitRange.lowerBound),
                            static_cast<int>(Preferences::historyLimitRange.upperBound));
     historyLimit->setSingleStep(10);
-    historyLimit->setSuffix(QStringLiteral(" items"));
     // A new size trims the history, so it counts only once the user is done: when the field
     // is left or Return pressed, or a short pause after the last step. A typed number counts
     // once it is complete ("500" typed digit by digit would trim to 5 items on the way), and a
@@ -48,6 +48,8 @@ GeneralSettingsView::GeneralSettingsView(PreferencesStore& store, LoginItemServi
     connect(historyLimitPause, &QTimer::timeout, this, &GeneralSettingsView::commitHistoryLimit);
     connect(historyLimit, &QSpinBox::editingFinished, this,
             &GeneralSettingsView::commitHistoryLimit);
+    connect(historyLimit, &QSpinBox::valueChanged, historyLimit,
+            [this](int value) { historyLimit->setSuffix(ItemCount::noun(value)); });
     first->addWidget(new Explained(labelledRow(QStringLiteral("History size"), historyLimit),
                                    QStringLiteral("Pinned items are exempt and never count "
                                                   "towards this.")));
@@ -65,8 +67,8 @@ GeneralSettingsView::GeneralSettingsView(PreferencesStore& store, LoginItemServi
     first->addWidget(new Explained(
         labelledRow(QStringLiteral("When you pick an item"), pasteBehavior),
         QStringLiteral("Paste it for me puts the item on the clipboard and pastes it into the app "
-                       "you were using, which needs Accessibility permission. Just copy it stops "
-                       "at the clipboard, and never asks for anything.")));
+                       "you were using. Just copy it stops at the clipboard, and you paste it "
+                       "yourself.")));
 
     sortOrder = new QComboBox;
     sortOrder->setObjectName(QStringLiteral("sortOrder"));
@@ -84,17 +86,16 @@ GeneralSettingsView::GeneralSettingsView(PreferencesStore& store, LoginItemServi
                        "rearrange the list.")));
 
     QVBoxLayout* screenshots = addSection(QStringLiteral("Screenshots"));
-    copyScreenshots = new QCheckBox(QStringLiteral("Copy ⌘⇧4 screenshots to the clipboard"));
+    copyScreenshots = new QCheckBox(QStringLiteral("Copy new screenshots to the clipboard"));
     copyScreenshots->setObjectName(QStringLiteral("copyScreenshotsToClipboard"));
     connect(copyScreenshots, &QCheckBox::toggled, this, [this](bool on) {
         change(this->store, [on](Preferences& p) { p.copyScreenshotsToClipboard = on; });
     });
     screenshots->addWidget(new Explained(
         copyScreenshots,
-        QStringLiteral("Brindlo watches your screenshot folder, so a region grab is on the "
-                       "clipboard the moment you take it. Region grabs only — ⌘⇧3 full-screen "
-                       "captures are left alone. macOS asks for access to that folder the first "
-                       "time.")));
+        QStringLiteral("Brindlo watches your screenshot folder, so a screenshot is on the "
+                       "clipboard the moment it is saved. Only new files named like screenshots "
+                       "count — other pictures there are left alone.")));
     moveScreenshots = new QCheckBox(QStringLiteral("Move the screenshot file to the Trash"));
     moveScreenshots->setObjectName(QStringLiteral("moveCopiedScreenshotsToTrash"));
     connect(moveScreenshots, &QCheckBox::toggled, this, [this](bool on) {
@@ -103,15 +104,15 @@ GeneralSettingsView::GeneralSettingsView(PreferencesStore& store, LoginItemServi
     screenshots->addWidget(new Explained(
         moveScreenshots,
         QStringLiteral("The image is already on your clipboard, so this just stops the files "
-                       "piling up on your Desktop. Always the Trash, never a permanent delete.")));
+                       "piling up in your screenshot folder. Always the Trash, never a permanent "
+                       "delete.")));
 
     QVBoxLayout* last = addSection();
     launchAtLogin = new QCheckBox(QStringLiteral("Launch at login"));
     launchAtLogin->setObjectName(QStringLiteral("launchAtLogin"));
     connect(launchAtLogin, &QCheckBox::toggled, this, &GeneralSettingsView::changeLaunchAtLogin);
     last->addWidget(new Explained(
-        launchAtLogin,
-        QStringLiteral("macOS only permits this for apps kept in your Applications folder.")));
+        launchAtLogin, QStringLiteral("Adds Brindlo to your desktop's autostart programs.")));
     launchAtLoginMessage = footnote({});
     launchAtLoginMessage->setObjectName(QStringLiteral("launchAtLoginError"));
     launchAtLoginMessage->hide();
@@ -150,6 +151,7 @@ void GeneralSettingsView::refresh() {
             static_cast<int>(std::clamp(p.historyLimit, Preferences::historyLimitRange.lowerBound,
                                         Preferences::historyLimitRange.upperBound)));
     }
+    historyLimit->setSuffix(ItemCount::noun(historyLimit->value()));
     select(pasteBehavior, p.pasteBehavior);
     select(sortOrder, p.sortOrder);
     copyScreenshots->setChecked(p.copyScreenshotsToClipboard);

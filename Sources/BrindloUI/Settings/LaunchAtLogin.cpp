@@ -16,11 +16,12 @@ void LaunchAtLogin::setEnabled(LoginItemService& service, bool enabled) {
 QString LaunchAtLogin::explain(const LoginItemService& service, const std::exception& error) {
     switch (service.status()) {
     case LoginItemService::Status::notFound:
-        return QStringLiteral("macOS couldn't register Brindlo. Move it to your Applications "
-                              "folder and try again.");
+        return QStringLiteral("Brindlo couldn't add itself to your autostart programs. Check "
+                              "that its program file and your autostart folder are in place, "
+                              "and try again.");
     case LoginItemService::Status::requiresApproval:
-        return QStringLiteral("Approval needed. Open System Settings → General → Login Items and "
-                              "enable Brindlo.");
+        return QStringLiteral("Switched off in your desktop's startup settings. Turn Brindlo on "
+                              "again there.");
     case LoginItemService::Status::notRegistered:
     case LoginItemService::Status::enabled:
         break;

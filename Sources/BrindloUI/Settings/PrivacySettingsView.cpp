@@ -95,14 +95,15 @@ PrivacySettingsView::PrivacySettingsView(PreferencesStore& store,
     appButtons->addWidget(removeButton);
     appButtons->addStretch();
     apps->addLayout(appButtons);
-    apps->addWidget(footnote(
-        QStringLiteral("Passwords from password managers are already excluded automatically — "
-                       "this is for anything else you'd rather Brindlo didn't see.")));
+    apps->addWidget(
+        footnote(QStringLiteral("Copies that password managers mark as secret are already excluded "
+                                "automatically — "
+                                "this is for anything else you'd rather Brindlo didn't see.")));
 
-    QVBoxLayout* types = addSection(QStringLiteral("Never record these pasteboard types"));
+    QVBoxLayout* types = addSection(QStringLiteral("Never record these clipboard formats"));
     types->addWidget(footnote(
-        QStringLiteral("Uniform type identifiers, the names macOS gives to kinds of clipboard "
-                       "content — public.rtf for rich text, for instance. An item carrying one of "
+        QStringLiteral("MIME types, the names Linux applications give to kinds of clipboard "
+                       "content — text/rtf for rich text, for instance. An item carrying one of "
                        "these is skipped whole, not saved in some other form.")));
     typeRows = new QVBoxLayout;
     typeRows->setSpacing(4);
@@ -110,7 +111,7 @@ PrivacySettingsView::PrivacySettingsView(PreferencesStore& store,
     auto* typeEntry = new QHBoxLayout;
     newType = new QLineEdit;
     newType->setObjectName(QStringLiteral("newType"));
-    newType->setPlaceholderText(QStringLiteral("public.example-type"));
+    newType->setPlaceholderText(QStringLiteral("text/example"));
     connect(newType, &QLineEdit::textChanged, this, &PrivacySettingsView::updateButtons);
     addTypeButton = new QPushButton(QStringLiteral("Add"));
     addTypeButton->setObjectName(QStringLiteral("addType"));

@@ -30,8 +30,8 @@ ShortcutsSettingsView::ShortcutsSettingsView(PreferencesStore& store, QWidget* p
     };
     global->addWidget(labelledRow(QStringLiteral("Show clipboard history"), summon));
     global->addWidget(footnote(
-        QStringLiteral("If this shortcut stops working, another app has probably claimed it. "
-                       "macOS doesn't tell us when that happens, so pick a different one here.")));
+        QStringLiteral("If another program already uses this shortcut, the tray menu says so. "
+                       "Pick a different one here.")));
 
     QVBoxLayout* popup = addSection(QStringLiteral("In the popup"));
     popup->addWidget(footnote(
