@@ -38,6 +38,7 @@ bool onMainThread() {
 /// thread, so everything here is guarded by the lock.
 struct X11HotKeySystem::State {
     struct Grab {
+        std::uint16_t virtualKeyCode = 0;
         xcb_keysym_t symbol = 0;
         /// 0 while the current map has no key for the symbol, or another client holds it.
         xcb_keycode_t keycode = 0;
@@ -64,9 +65,18 @@ struct X11HotKeySystem::State {
     xcb_keycode_t lastReleasedKey = 0;
     xcb_timestamp_t lastReleaseTime = 0;
 
+    /// The key that types the grab's symbol in the current layout; where none does, the key the
+    /// US layout has there, as desktop shortcut daemons do (a layout without Latin letters).
+    static std::optional<xcb_keycode_t> keycode(const Grab& grab, const X11Keyboard& keyboard) {
+        if (const auto typing = keyboard.keycode(grab.symbol)) {
+            return typing;
+        }
+        return X11KeyMapping::keycodeAtPosition(grab.virtualKeyCode);
+    }
+
     /// Takes every lock-key variant of the grab's key; on failure releases those taken.
     Status grab(Grab& grab, const X11Keyboard& keyboard) {
-        const auto keycode = keyboard.keycode(grab.symbol);
+        const auto keycode = State::keycode(grab, keyboard);
         grab.keycode = 0;
         grab.variants.clear();
         if (!keycode) {
@@ -295,8 +305,9 @@ X11HotKeySystem::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, 
         return {hotKeyInvalidErr, std::nullopt};
     }
     const X11Keyboard keyboard(state->connection);
-    State::Grab grab{*symbol, 0, X11KeyMapping::modifiers(modifiers), {}, hotKeyID};
-    const auto keycode = keyboard.keycode(*symbol);
+    State::Grab grab{static_cast<std::uint16_t>(keyCode), *symbol, 0,
+                     X11KeyMapping::modifiers(modifiers), {},      hotKeyID};
+    const auto keycode = State::keycode(grab, keyboard);
     if (keycode && std::any_of(state->grabs.begin(), state->grabs.end(), [&](const auto& entry) {
             return entry.second.keycode == *keycode && entry.second.modifiers == grab.modifiers;
         })) {

@@ -103,6 +103,70 @@ const QHash<std::uint16_t, xcb_keysym_t>& table() {
     return symbols;
 }
 
+// X key codes of the main block by virtual key code (X key code = Linux input code + 8).
+const QHash<std::uint16_t, xcb_keycode_t>& positions() {
+    static const QHash<std::uint16_t, xcb_keycode_t> keycodes{
+        // Number row: ` 1 2 3 4 5 6 7 8 9 0 - =
+        {50, 49},
+        {18, 10},
+        {19, 11},
+        {20, 12},
+        {21, 13},
+        {23, 14},
+        {22, 15},
+        {26, 16},
+        {28, 17},
+        {25, 18},
+        {29, 19},
+        {27, 20},
+        {24, 21},
+        // q w e r t y u i o p [ ]
+        {12, 24},
+        {13, 25},
+        {14, 26},
+        {15, 27},
+        {17, 28},
+        {16, 29},
+        {32, 30},
+        {34, 31},
+        {31, 32},
+        {35, 33},
+        {33, 34},
+        {30, 35},
+        // a s d f g h j k l ; ' and backslash
+        {0, 38},
+        {1, 39},
+        {2, 40},
+        {3, 41},
+        {5, 42},
+        {4, 43},
+        {38, 44},
+        {40, 45},
+        {37, 46},
+        {41, 47},
+        {39, 48},
+        {42, 51},
+        // z x c v b n m , . /
+        {6, 52},
+        {7, 53},
+        {8, 54},
+        {9, 55},
+        {11, 56},
+        {45, 57},
+        {46, 58},
+        {43, 59},
+        {47, 60},
+        {44, 61},
+        {49, 65},
+    };
+    return keycodes;
+}
+
+bool isLatinLetterOrDigit(xcb_keysym_t symbol) {
+    return (symbol >= XK_a && symbol <= XK_z) || (symbol >= XK_A && symbol <= XK_Z) ||
+           (symbol >= XK_0 && symbol <= XK_9);
+}
+
 } // namespace
 
 std::optional<xcb_keysym_t> keySym(std::uint16_t virtualKeyCode) {
@@ -174,6 +238,48 @@ std::optional<xcb_keysym_t> keySym(const QKeyEvent& event) {
         return std::nullopt;
     }
     return *it;
+}
+
+std::optional<xcb_keycode_t> keycodeAtPosition(std::uint16_t virtualKeyCode) {
+    const auto it = positions().constFind(virtualKeyCode);
+    return it == positions().cend() ? std::nullopt : std::optional<xcb_keycode_t>(*it);
+}
+
+std::optional<std::uint16_t> virtualKeyCodeAtPosition(xcb_keycode_t keycode) {
+    static const QHash<xcb_keycode_t, std::uint16_t> codes = [] {
+        QHash<xcb_keycode_t, std::uint16_t> reverse;
+        for (auto it = positions().cbegin(); it != positions().cend(); ++it) {
+            reverse.insert(it.value(), it.key());
+        }
+        return reverse;
+    }();
+    const auto it = codes.constFind(keycode);
+    return it == codes.cend() ? std::nullopt : std::optional<std::uint16_t>(*it);
+}
+
+std::optional<xcb_keysym_t> commandKeySym(const QKeyEvent& event) {
+    const auto typed = keySym(event);
+    if (typed && isLatinLetterOrDigit(*typed)) {
+        return typed;
+    }
+    // Events made inside the program carry no key code; X key codes fit in a byte.
+    const quint32 scanCode = event.nativeScanCode();
+    const auto position = scanCode > 0 && scanCode <= 0xff
+                              ? virtualKeyCodeAtPosition(xcb_keycode_t(scanCode))
+                              : std::nullopt;
+    if (!position) {
+        return typed;
+    }
+    xcb_keysym_t atPosition = *keySym(*position);
+    const bool numberRow = atPosition >= XK_0 && atPosition <= XK_9;
+    if (typed && virtualKeyCode(*typed) && !numberRow) {
+        return typed;
+    }
+    const bool upper = event.modifiers().testFlag(Qt::ShiftModifier) != isCapsLockOn(event);
+    if (upper && atPosition >= XK_a && atPosition <= XK_z) {
+        atPosition -= XK_a - XK_A;
+    }
+    return atPosition;
 }
 
 bool isCapsLockOn(const QKeyEvent& event) {

@@ -27,6 +27,23 @@ std::optional<std::uint16_t> virtualKeyCode(xcb_keysym_t symbol);
 /// modifiers do not. None for keys with no symbol.
 std::optional<xcb_keysym_t> keySym(const QKeyEvent& event);
 
+/// The X key code at the position a virtual key code names, for the keys of the main block
+/// (letters, digits, punctuation, space); none for other codes. Key positions are key codes:
+/// the same in every layout (X's evdev and older xfree86 key codes agree on this block).
+std::optional<xcb_keycode_t> keycodeAtPosition(std::uint16_t virtualKeyCode);
+
+/// The virtual key code of the main-block key at an X key code; the reverse of
+/// keycodeAtPosition().
+std::optional<std::uint16_t> virtualKeyCodeAtPosition(xcb_keycode_t keycode);
+
+/// The key symbol a key event stands for as a command key: the typed symbol when it is a Latin
+/// letter or digit, or has a virtual key code of its own outside the number row; else the symbol
+/// the US layout has at the key's position. So P, D, F and the digits work under layouts without
+/// Latin letters and on layouts whose number row types other symbols unshifted, while a layout
+/// that has the letter elsewhere (Dvorak) is followed by symbol. Letters from the position take
+/// their case from Shift and Caps Lock.
+std::optional<xcb_keysym_t> commandKeySym(const QKeyEvent& event);
+
 /// Whether Caps Lock was on for a key event; false when the event carries no X state.
 bool isCapsLockOn(const QKeyEvent& event);
 

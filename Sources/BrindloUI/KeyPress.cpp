@@ -24,7 +24,7 @@ KeyModifiers KeyPress::modifiers() const {
 }
 
 std::optional<KeyPress> KeyPress::from(const QKeyEvent& event) {
-    const auto symbol = X11KeyMapping::keySym(event);
+    const auto symbol = X11KeyMapping::commandKeySym(event);
     if (!symbol) {
         return std::nullopt;
     }

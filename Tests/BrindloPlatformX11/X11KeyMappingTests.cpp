@@ -6,6 +6,8 @@
 
 #include <X11/keysym.h>
 
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -82,6 +84,47 @@ TEST(X11KeyMappingTest, ModifierMasksFollowTheCrossPlatformConvention) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(X11KeyMapping::modifiers(c.flags), c.x) << c.flags;
+    }
+}
+
+TEST(X11KeyMappingTest, PositionsAreMainBlockCodesAndLeadBack) {
+    int count = 0;
+    for (std::uint32_t code = 0; code <= 0xFFFF; ++code) {
+        if (const auto keycode = X11KeyMapping::keycodeAtPosition(std::uint16_t(code))) {
+            ++count;
+            EXPECT_TRUE(VirtualKey::qtKeys().contains(std::uint16_t(code))) << code;
+            EXPECT_EQ(X11KeyMapping::virtualKeyCodeAtPosition(*keycode), code);
+        }
+    }
+    // 26 letters, 10 digits, 11 punctuation keys, the space bar.
+    EXPECT_EQ(count, 48);
+    EXPECT_EQ(X11KeyMapping::keycodeAtPosition(VirtualKey::v), xcb_keycode_t(55));
+    EXPECT_EQ(X11KeyMapping::keycodeAtPosition(VirtualKey::returnKey), std::nullopt);
+}
+
+TEST(X11KeyMappingTest, CommandKeysFollowTheSymbolWhereItIsLatinElseThePosition) {
+    const struct {
+        const char* what;
+        quint32 keycode;
+        xcb_keysym_t typed;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<xcb_keysym_t> expected;
+    } cases[] = {
+        {"ru P key", 33, XK_Cyrillic_ze, Qt::NoModifier, XK_p},
+        {"ru P key with Shift", 33, XK_Cyrillic_ZE, Qt::ShiftModifier, XK_P},
+        {"ru 1 key with Ctrl", 10, XK_1, Qt::ControlModifier, XK_1},
+        {"ru period on the slash key", 61, XK_period, Qt::NoModifier, XK_period},
+        {"AZERTY 1 key", 10, XK_ampersand, Qt::ControlModifier, XK_1},
+        {"AZERTY 4 key types an apostrophe", 13, XK_apostrophe, Qt::ControlModifier, XK_4},
+        {"Dvorak P on the US R key", 27, XK_p, Qt::NoModifier, XK_p},
+        {"Dvorak apostrophe on the US Q key", 24, XK_apostrophe, Qt::NoModifier, XK_apostrophe},
+        {"de o-umlaut on the semicolon key", 47, XK_odiaeresis, Qt::NoModifier, XK_semicolon},
+        {"Return", 36, XK_Return, Qt::NoModifier, XK_Return},
+        {"no key code", 0, XK_Cyrillic_ze, Qt::NoModifier, XK_Cyrillic_ze},
+    };
+    for (const auto& c : cases) {
+        const QKeyEvent event(QEvent::KeyPress, 0, c.modifiers, c.keycode, c.typed, 0);
+        EXPECT_EQ(X11KeyMapping::commandKeySym(event), c.expected) << c.what;
     }
 }
 

@@ -1,10 +1,12 @@
 // The popup on a real X server with openbox, over the SQLite history: summoned in front of a
 // line edit in another process, it pastes the chosen item there and hides on Escape and on a
-// click elsewhere.
+// click elsewhere; the summon shortcut and the popup's keys work under every keyboard layout.
 #include "Support/Await.hpp"
 
 #include "BrindloClipboard/PasteboardUTI.hpp"
+#include "BrindloHotKey/HotKeyRegistry.hpp"
 #include "BrindloPlatformX11/HotKeyPastePeerProcess.hpp"
+#include "BrindloPlatformX11/X11HotKeySystem.hpp"
 #include "BrindloPlatformX11/X11Pasteboard.hpp"
 #include "BrindloPlatformX11/X11RunningApplication.hpp"
 #include "BrindloPlatformX11/X11SyntheticInput.hpp"
@@ -20,6 +22,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <xcb/xtest.h>
+
+#include <vector>
 
 namespace brindlo {
 namespace {
@@ -169,6 +175,100 @@ TEST_F(PopupX11Test, CopyOnlyLeavesTheItemOnTheClipboardAndTypesNothing) {
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0].title, "beta text");
     EXPECT_GT(items[0].lastUsedAt, Timestamp{1002});
+}
+
+// Presses keys by their X key code, as a keyboard does, whatever the layout maps there; releases
+// them in reverse order.
+void pressKeys(const std::vector<xcb_keycode_t>& keys) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    for (const xcb_keycode_t key : keys) {
+        xcb_test_fake_input(connection, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+        xcb_test_fake_input(connection, XCB_KEY_RELEASE, *key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
+}
+
+TEST_F(PopupX11Test, SummonPopupKeysAndPasteWorkUnderEveryLayout) {
+    constexpr xcb_keycode_t control = 37, alt = 64, capsLock = 66, one = 10;
+    // Where each layout has the letters; ru has none, so the US positions stand.
+    const struct {
+        const char* layout;
+        const char* options;
+        bool secondGroup;
+        xcb_keycode_t v, p, d, f;
+        QString typedByP;
+    } layouts[] = {
+        {"ru", "", false, 55, 33, 40, 41, u"\u0437"_qs},
+        {"us", "", false, 55, 33, 40, 41, "p"},
+        {"de", "", false, 55, 33, 40, 41, "p"},
+        {"fr", "", false, 55, 33, 40, 41, "p"},
+        {"dvorak", "", false, 60, 27, 43, 29, "p"},
+        {"us,ru", "grp:caps_toggle", true, 55, 33, 40, 41, u"\u0437"_qs},
+    };
+    for (int i = 0; i < 8; ++i) {
+        add(QStringLiteral("more %1").arg(i), 10 + i);
+    }
+    make();
+    startPeer();
+    std::unique_ptr<HotKeyRegistry> registry;
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.layout);
+        ASSERT_EQ(QProcess::execute("setxkbmap", {"-option", "", "-layout", layout.layout,
+                                                  "-option", layout.options}),
+                  0);
+        if (layout.secondGroup) {
+            pressKeys({capsLock});
+        }
+        // The layout is in effect: the P key types its letter into the peer.
+        QString text = peer->texts().value(peer->texts().size() - 1);
+        pressKeys({layout.p});
+        text += layout.typedByP;
+        ASSERT_TRUE(peer->waitForLine("text:" + text)) << qPrintable(peer->lines().join('|'));
+
+        // Registered under the first layout, which has no V: the US position is taken, and
+        // every layout change takes the key again.
+        if (!registry) {
+            registry = std::make_unique<HotKeyRegistry>(std::make_shared<X11HotKeySystem>());
+            registry->registerHotKey(KeyCombo::defaultSummon(), [this] { controller->show(); });
+        }
+        // The new map reaches the hot keys as an event: try until it has.
+        bool summoned = false;
+        for (int attempt = 0; attempt < 5 && !summoned; ++attempt) {
+            pressKeys({control, alt, layout.v});
+            summoned = QTest::qWaitFor(
+                [&] {
+                    return controller->panel()->isActiveWindow() &&
+                           activeWindow() == controller->panel()->winId();
+                },
+                1000);
+        }
+        ASSERT_TRUE(summoned);
+
+        const qsizetype count = controller->model()->results().size();
+        const auto pinned = [&] {
+            const auto item = controller->model()->selectedItem();
+            return item && item->isPinned;
+        };
+        const bool wasPinned = pinned();
+        pressKeys({layout.p});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pinned() != wasPinned; }, 5000));
+        pressKeys({control, layout.f});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return controller->model()->isSearchFocused(); }, 5000));
+        pressKeys({control, layout.f});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->model()->isSearchFocused(); }, 5000));
+        pressKeys({layout.d});
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return controller->model()->results().size() == count - 1; }, 5000));
+
+        const auto first = controller->model()->results().value(0);
+        pressKeys({control, one});
+        EXPECT_TRUE(peer->waitForLine("text:" + text + first.item.title))
+            << qPrintable(peer->lines().join('|'));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == peer->windowId(); }, 5000));
+    }
 }
 
 } // namespace
