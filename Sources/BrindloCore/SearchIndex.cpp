@@ -246,6 +246,10 @@ bool SearchIndex::fuzzyMatch(std::span<const char32_t> needle, Title title, std:
     return true;
 }
 
+bool SearchIndex::isBlankQuery(QStringView query) {
+    return trimmedQuery(query).isEmpty();
+}
+
 QList<SearchResult> SearchIndex::search(const QString& query, SearchMode mode) const {
     QList<SearchResult> results;
     const QStringView trimmed = trimmedQuery(query);

@@ -23,6 +23,9 @@ public:
     /// Title matches first by score, search-text matches after them, pinned items before all
     /// others; an empty query lists every item in index order.
     QList<SearchResult> search(const QString& query, SearchMode mode) const;
+    /// Whether the query is nothing but the blanks a search trims (tabs and every space
+    /// separator: no-break, ideographic and the other Unicode spaces too).
+    static bool isBlankQuery(QStringView query);
 
 private:
     // One item's folded title: its scalars and, per scalar, the flag bits below.

@@ -219,8 +219,7 @@ void PopupViewModel::selectAfterRemoval(qsizetype index) {
 }
 
 bool PopupViewModel::isSearching() const {
-    return std::any_of(query_.cbegin(), query_.cend(),
-                       [](QChar c) { return c != QLatin1Char(' ') && c != QLatin1Char('\t'); });
+    return !SearchIndex::isBlankQuery(query_);
 }
 
 qsizetype PopupViewModel::pinnedCount() const {

@@ -187,7 +187,16 @@ TEST(PopupViewModelTest, BlanksAreNotASearchButLineBreaksAre) {
     const struct {
         QString query;
         bool searching;
-    } cases[] = {{"", false}, {"  \t ", false}, {" a ", true}, {"\n", true}};
+    } cases[] = {{"", false},
+                 {"  \t ", false},
+                 {" a ", true},
+                 {"\n", true},
+                 // Every space a search trims: no-break, ideographic (an input method's space
+                 // bar), em space, narrow no-break.
+                 {QString::fromUtf8("\u00A0"), false},
+                 {QString::fromUtf8("\u3000\u3000"), false},
+                 {QString::fromUtf8(" \u2003\u202F\t"), false},
+                 {QString::fromUtf8("\u3000a"), true}};
     for (const auto& c : cases) {
         model.setQuery(c.query);
         EXPECT_EQ(model.isSearching(), c.searching) << qPrintable(c.query);
