@@ -110,11 +110,20 @@ void PopupController::prewarm() {
     }
     QPointer<PopupController> self(this);
     std::weak_ptr<Parts> weakParts = parts;
-    auto view = new PopupView(
-        viewModel.get(),
+    PopupResultModel::ThumbnailProvider thumbnails{
+        [weakParts](const ClipItem& item) -> std::optional<QImage> {
+            const std::shared_ptr<Parts> live = weakParts.lock();
+            if (!live) {
+                return std::nullopt;
+            }
+            return live->thumbnails.cachedThumbnail(
+                item.id, thumbnailPixelSize(live->preferences.imagePreviewHeight));
+        },
         [weakParts](ClipItem item) -> QCoro::Task<std::optional<QImage>> {
             return thumbnailOf(weakParts.lock(), std::move(item));
-        },
+        }};
+    auto view = new PopupView(
+        viewModel.get(), std::move(thumbnails),
         [self](const ClipItem& item) {
             if (self)
                 self->activate(item);
@@ -623,6 +632,21 @@ QCoro::Task<> PopupController::runMovePin(std::shared_ptr<Parts> parts,
     co_await reloadInto(parts->store, self);
 }
 
+int PopupController::thumbnailPixelSize(double imagePreviewHeight) {
+    const double pixels = imagePreviewHeight * 2;
+    if (std::isfinite(pixels) && pixels >= 1 && pixels <= std::numeric_limits<int>::max()) {
+        return int(pixels);
+    }
+    // Stored settings are not clamped; a height no pixel count can follow falls into the range
+    // the settings window offers.
+    const double height =
+        std::isfinite(imagePreviewHeight)
+            ? std::clamp(imagePreviewHeight, Preferences::imagePreviewHeightRange.lowerBound,
+                         Preferences::imagePreviewHeightRange.upperBound)
+            : 40.0;
+    return int(height * 2);
+}
+
 QCoro::Task<std::optional<QImage>> PopupController::thumbnail(ClipItem item) {
     return thumbnailOf(parts, std::move(item));
 }
@@ -638,14 +662,7 @@ QCoro::Task<std::optional<QImage>> PopupController::thumbnailOf(std::shared_ptr<
     } catch (...) {
         co_return std::nullopt; // the row keeps its placeholder; the list itself was readable
     }
-    // Stored settings are not clamped: keep the size finite and sensible.
-    const double height = parts->preferences.imagePreviewHeight;
-    const int pixelSize =
-        std::isfinite(height)
-            ? int(std::clamp(height, Preferences::imagePreviewHeightRange.lowerBound,
-                             Preferences::imagePreviewHeightRange.upperBound) *
-                  2)
-            : int(40.0 * 2);
+    const int pixelSize = thumbnailPixelSize(parts->preferences.imagePreviewHeight);
     for (const ClipPayload& payload : payloads) {
         if (std::find(PasteboardUTI::imageTypes.cbegin(), PasteboardUTI::imageTypes.cend(),
                       payload.uti) == PasteboardUTI::imageTypes.cend()) {

@@ -69,6 +69,8 @@ public:
     void deleteItem(const ClipItem& item);
     void movePin(const ClipItem& item, int step);
     QCoro::Task<std::optional<QImage>> thumbnail(ClipItem item);
+    /// The longer side of a thumbnail for a preview height: twice it, truncated.
+    static int thumbnailPixelSize(double imagePreviewHeight);
 
     /// Where the window goes for its size, the mouse position and the screens (Qt's global
     /// coordinates); `mainScreen` is the screens' index of the main one.

@@ -19,9 +19,9 @@ PopupResultModel::PopupResultModel(PopupViewModel* model, ThumbnailProvider thum
     connect(model, &PopupViewModel::selectedIndexChanged, this, repaint);
     connect(model, &PopupViewModel::titleDisplayLengthChanged, this, repaint);
     connect(model, &PopupViewModel::imagePreviewHeightChanged, this, [this] {
-        // Rows change height; the thumbnails were made for the old size.
+        // Rows change height; the thumbnails are asked for at the new size.
         beginResetModel();
-        thumbnails.clear();
+        withoutThumbnail.clear();
         endResetModel();
     });
 }
@@ -53,12 +53,15 @@ std::optional<QImage> PopupResultModel::thumbnail(const ClipItem& item) {
     if (item.kind != ClipKind::image) {
         return std::nullopt;
     }
-    const auto it = thumbnails.constFind(item.id);
-    if (it != thumbnails.cend()) {
-        return *it;
+    if (thumbnailProvider.cached) {
+        if (std::optional<QImage> image = thumbnailProvider.cached(item)) {
+            return image;
+        }
     }
-    if (thumbnailProvider && !loading.value(item.id)) {
-        loading.insert(item.id, true);
+    // Also after the cache let go of it (its limits, memory pressure): made again when shown.
+    if (thumbnailProvider.load && !loading.contains(item.id) &&
+        !withoutThumbnail.contains(item.id)) {
+        loading.insert(item.id);
         loadThumbnail(item);
     }
     return std::nullopt;
@@ -67,13 +70,16 @@ std::optional<QImage> PopupResultModel::thumbnail(const ClipItem& item) {
 QCoro::Task<> PopupResultModel::loadThumbnail(ClipItem item) {
     QPointer<PopupResultModel> self(this);
     // Keep the provider alive across the suspension even if the model goes.
-    const ThumbnailProvider provider = thumbnailProvider;
-    std::optional<QImage> image = co_await provider(item);
+    const auto load = thumbnailProvider.load;
+    const std::optional<QImage> image = co_await load(item);
     if (!self) {
         co_return;
     }
     self->loading.remove(item.id);
-    self->thumbnails.insert(item.id, std::move(image));
+    // One the cache cannot keep counts as none, so painting does not ask for it again and again.
+    if (!image || !self->thumbnailProvider.cached || !self->thumbnailProvider.cached(item)) {
+        self->withoutThumbnail.insert(item.id);
+    }
     if (!self->model) {
         co_return;
     }
@@ -88,14 +94,12 @@ QCoro::Task<> PopupResultModel::loadThumbnail(ClipItem item) {
 
 void PopupResultModel::resultsReplaced() {
     beginResetModel();
-    // Thumbnails of items no longer listed go; the others stay with their items.
+    // What is known of items no longer listed goes; the rest stays with its items.
     QSet<QUuid> listed;
     for (const SearchResult& result : model->results()) {
         listed.insert(result.item.id);
     }
-    for (auto it = thumbnails.begin(); it != thumbnails.end();) {
-        it = listed.contains(it.key()) ? std::next(it) : thumbnails.erase(it);
-    }
+    withoutThumbnail.intersect(listed);
     endResetModel();
 }
 

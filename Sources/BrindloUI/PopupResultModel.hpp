@@ -5,9 +5,9 @@
 
 #include <QAbstractListModel>
 #include <QCoroTask>
-#include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 
 #include <functional>
@@ -15,12 +15,18 @@
 
 namespace brindlo {
 
-/// The popup's result rows as a Qt list model over the view model's results, with each image
-/// item's thumbnail kept by item id (a thumbnail follows its item, not a position).
+/// The popup's result rows as a Qt list model over the view model's results. Thumbnails are
+/// kept by the provider's bounded cache, by item id (a thumbnail follows its item, not a
+/// position); the model only remembers which are loading and which items have none.
 class PopupResultModel final : public QAbstractListModel {
     Q_OBJECT
 public:
-    using ThumbnailProvider = std::function<QCoro::Task<std::optional<QImage>>(ClipItem)>;
+    struct ThumbnailProvider {
+        /// The thumbnail already made for the item at the current size, without waiting.
+        std::function<std::optional<QImage>(const ClipItem&)> cached;
+        /// Makes it (and keeps it where `cached` finds it while the cache holds it).
+        std::function<QCoro::Task<std::optional<QImage>>(ClipItem)> load;
+    };
     enum Role { itemIDRole = Qt::UserRole + 1 };
 
     PopupResultModel(PopupViewModel* model, ThumbnailProvider thumbnailProvider,
@@ -31,7 +37,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     PopupViewModel* viewModel() const { return model; }
-    /// The loaded thumbnail of an image item; starts loading it on the first ask.
+    /// The loaded thumbnail of an image item; starts loading it when the cache has none.
     std::optional<QImage> thumbnail(const ClipItem& item);
 
 private:
@@ -40,9 +46,8 @@ private:
 
     QPointer<PopupViewModel> model;
     ThumbnailProvider thumbnailProvider;
-    // Per item id: present once asked; the answer once it arrived (none when there is no image).
-    QHash<QUuid, std::optional<QImage>> thumbnails;
-    QHash<QUuid, bool> loading;
+    QSet<QUuid> loading;
+    QSet<QUuid> withoutThumbnail; // answered none: not asked again until the size changes
 };
 
 } // namespace brindlo

@@ -54,6 +54,10 @@ std::optional<QImage> ThumbnailCache::thumbnail(const QByteArray& bytes, const Q
     });
 }
 
+std::optional<QImage> ThumbnailCache::cachedThumbnail(const QUuid& itemID, int maxPixelSize) {
+    return cache.object(key(itemID, maxPixelSize));
+}
+
 std::optional<QImage> ThumbnailCache::cached(const QUuid& itemID, int maxPixelSize,
                                              const SourceMaker& makeSource) {
     const QString cacheKey = key(itemID, maxPixelSize);

@@ -38,6 +38,9 @@ public:
     /// The same for a picture's bytes.
     std::optional<QImage> thumbnail(const QByteArray& bytes, const QUuid& itemID, int maxPixelSize);
 
+    /// What an earlier call made for the item at that size, while the cache still holds it.
+    std::optional<QImage> cachedThumbnail(const QUuid& itemID, int maxPixelSize);
+
     /// "UUID-size", the UUID in its 36 upper-case characters.
     static QString key(const QUuid& itemID, int maxPixelSize);
     qsizetype count() const { return cache.count(); }

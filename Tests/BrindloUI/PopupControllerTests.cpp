@@ -14,6 +14,7 @@
 #include "BrindloStore/SQLiteClipboardStore.hpp"
 #include "BrindloUI/PopupController.hpp"
 #include "BrindloUI/PopupPanel.hpp"
+#include "BrindloUI/PopupView.hpp"
 
 #include <QTemporaryDir>
 
@@ -21,6 +22,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace brindlo {
 namespace {
@@ -465,6 +468,60 @@ TEST_F(PopupControllerTest, ThumbnailsComeFromImagePayloadsOnly) {
     ASSERT_TRUE(thumbnail);
     EXPECT_EQ(thumbnail->size(), QSize(80, 40)); // preview height 40 asks for 80 pixels
     EXPECT_EQ(test::await(controller->thumbnail(text)), std::nullopt);
+}
+
+TEST_F(PopupControllerTest, ThumbnailsAreTwiceThePreviewHeight) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double height;
+        int pixels;
+    } cases[] = {{40, 80},  {57.9, 115}, {200, 400},  {12, 24}, // stored beyond the window's range
+                 {nan, 80}, {-5, 48},    {1e300, 192}};         // no pixel count: the range
+    for (const auto& c : cases) {
+        EXPECT_EQ(PopupController::thumbnailPixelSize(c.height), c.pixels) << c.height;
+    }
+
+    QImage picture(1000, 500, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const ClipItem image = add("shot", false, 1, ClipKind::image, png);
+    Preferences tall = Preferences::defaults();
+    tall.imagePreviewHeight = 200;
+    make(tall);
+    const auto thumbnail = test::await(controller->thumbnail(image));
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->size(), QSize(400, 200));
+}
+
+TEST_F(PopupControllerTest, RowsShowThumbnailsFromTheOneBoundedCache) {
+    QImage picture(400, 200, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const ClipItem image = add("shot", false, 1, ClipKind::image, png);
+    const ClipItem text = add("words", false, 2);
+    auto pressure = std::make_shared<MemoryMemoryPressureSource>();
+    controller = std::make_unique<PopupController>(store, Preferences::defaults(), Paster(input),
+                                                   pasteboard, workspace, pressure);
+    controller->prewarm();
+    reload();
+    PopupResultModel* rows = controller->panel()->contentView()->resultModel();
+    const auto shown = [&] { return rows->thumbnail(image); };
+    EXPECT_EQ(rows->thumbnail(text), std::nullopt);
+    shown(); // starts loading
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown().has_value(); }, 2000));
+    EXPECT_EQ(shown()->size(), QSize(80, 40));
+
+    // Memory pressure empties the cache, and the rows keep no copy of their own: the thumbnail
+    // is made again when the row is painted next.
+    pressure->signalPressure();
+    EXPECT_EQ(shown(), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown().has_value(); }, 2000));
 }
 
 TEST_F(PopupControllerTest, ThumbnailsFromBlobFilesFallBackToTheNextImagePayload) {
