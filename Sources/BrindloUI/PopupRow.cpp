@@ -62,6 +62,7 @@ PopupRow::Title PopupRow::highlightedTitle(const SearchResult& result, qsizetype
             text = text.left(boundaries[titleLength]) + QChar(0x2026);
         }
     }
+    text = withVisibleDirectionControls(std::move(text));
     Title title{text, {}};
     const QList<qsizetype> boundaries = graphemeBoundaries(text);
     const qsizetype characters = boundaries.size() - 1;
@@ -82,6 +83,16 @@ PopupRow::Title PopupRow::highlightedTitle(const SearchResult& result, qsizetype
         title.emphasized.append({from, boundaries[start + length] - from});
     }
     return title;
+}
+
+QString PopupRow::withVisibleDirectionControls(QString text) {
+    for (QChar& unit : text) {
+        const char16_t code = unit.unicode();
+        if ((code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069)) {
+            unit = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return text;
 }
 
 QString PopupRow::accessibilityLabel(const ClipItem& item) {
@@ -237,8 +248,8 @@ void PopupRow::paint(QPainter& painter, const QRect& rect, const State& state,
     if (hasSource) {
         painter.setFont(sourceFont);
         painter.setPen(state.isSelected ? UIStyle::secondary(palette) : UIStyle::tertiary(palette));
-        const QString source =
-            sourceMetrics.elidedText(*item.sourceAppName, Qt::ElideRight, textWidth);
+        const QString source = sourceMetrics.elidedText(
+            withVisibleDirectionControls(*item.sourceAppName), Qt::ElideRight, textWidth);
         painter.drawText(QRectF(left, y, textWidth, sourceMetrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, source);
     }

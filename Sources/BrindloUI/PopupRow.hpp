@@ -47,8 +47,13 @@ public:
     static constexpr int cornerRadius = 6;
 
     /// The title cut to `titleLength` characters (graphemes) plus "…", "(empty)" for no title,
-    /// with the result's scalar ranges turned into emphasised characters of that text.
+    /// with the result's scalar ranges turned into emphasised characters of that text and its
+    /// direction controls made visible.
     static Title highlightedTitle(const SearchResult& result, qsizetype titleLength);
+    /// The text with each explicit direction control (embeddings, overrides, isolates and their
+    /// ends) shown as U+FFFD, one for one: such a control in a copy would make a row show its
+    /// text in an order the copy does not hold ("U+202E gnp.exe" as "exe.png").
+    static QString withVisibleDirectionControls(QString text);
     /// "Pinned. " when pinned, the kind, ": ", the whole title, " from " and the source.
     static QString accessibilityLabel(const ClipItem& item);
     /// The Ctrl+number badge of rows 0 to 8; empty for later rows.

@@ -57,6 +57,20 @@ TEST(PopupRowTest, TitlesAreCutByCharactersAndEmphasisedByScalarRanges) {
          {},
          "\U0001F1E9\U0001F1EA\u2026",
          {}},
+        // Direction controls would reorder the row; they show, one for one, emphasis in place.
+        {"override", "\u202Egnp.exe", 80, {{5, 8}}, "\uFFFDgnp.exe", {"exe"}},
+        {"embeddings and isolates",
+         "\u202Aa\u202B\u202C\u202Db\u2066\u2067c\u2068\u2069",
+         80,
+         {},
+         "\uFFFDa\uFFFD\uFFFD\uFFFDb\uFFFD\uFFFDc\uFFFD\uFFFD",
+         {}},
+        {"right-to-left script and marks kept",
+         "\u05E9\u05DC\u05D5\u05DD abc\u200F",
+         80,
+         {},
+         "\u05E9\u05DC\u05D5\u05DD abc\u200F",
+         {}},
     };
     for (const auto& c : cases) {
         SearchResult result{makeItem(c.title), 0, c.ranges};
