@@ -5,7 +5,10 @@
 #include "BrindloStore/SQLiteClipboardStore.hpp"
 #include "BrindloUI/KeyDisplay.hpp"
 
+#include <QApplication>
+#include <QEvent>
 #include <QTimer>
+#include <QWidget>
 
 #include <exception>
 
@@ -175,11 +178,33 @@ void AppCoordinator::summon() {
     if (!popupController) {
         return;
     }
+    // A modal window (the Clear Everything alert, a file dialog) keeps the keyboard from every
+    // other window: the popup could neither take it nor notice losing it. The summon waits until
+    // the window is gone, which is brought to the front meanwhile.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+        if (!blockingModal) {
+            blockingModal = modal;
+            modal->installEventFilter(this);
+        }
+        return;
+    }
     if (popupController->isPanelVisible()) {
         popupController->hide();
     } else {
         popupController->show();
     }
+}
+
+bool AppCoordinator::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == blockingModal && event->type() == QEvent::Hide) {
+        blockingModal->removeEventFilter(this);
+        blockingModal = nullptr;
+        // From the event loop, once the window is no longer the modal one.
+        later(this, [this] { summon(); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AppCoordinator::showPopup() {

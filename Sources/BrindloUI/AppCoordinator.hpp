@@ -130,6 +130,9 @@ public:
     /// Shows the welcome window whatever the first-run flag says.
     void showWelcome();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void startupFailureChanged();
     void hotKeyStatusChanged();
@@ -172,6 +175,7 @@ private:
     ScreenshotRelayQueue screenshotRelay;
     std::optional<QString> screenshotMessage;
     std::optional<QString> historyMessage;
+    QPointer<QObject> blockingModal; // the modal window a summon waits for
     std::int64_t appliedHistoryLimit =
         0; // the limit the history was last trimmed to, or opened with
     HotKeyRegistry hotKeys;

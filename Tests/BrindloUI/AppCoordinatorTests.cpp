@@ -12,6 +12,7 @@
 
 #include "Support/Await.hpp"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -71,6 +72,7 @@ protected:
     int settingsMade = 0;
     int settingsShown = 0;
     bool confirm = false;
+    std::function<bool()> coordinatorConfirm; // asks instead of `confirm` when set
     int confirmations = 0;
     std::unique_ptr<AppCoordinator> coordinator;
 
@@ -102,7 +104,7 @@ protected:
         };
         services.confirmClearEverything = [this] {
             ++confirmations;
-            return confirm;
+            return coordinatorConfirm ? coordinatorConfirm() : confirm;
         };
         services.screenshotRetryDelay = std::chrono::milliseconds(20);
         coordinator = std::make_unique<AppCoordinator>(std::move(services));
@@ -296,6 +298,31 @@ TEST_F(AppCoordinatorTest, FailuresReachTheMenuAndTheUser) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return lastTold().startsWith("Brindlo couldn't clear the history: "); }, 3000));
     EXPECT_EQ(app.historyStatus(), lastTold());
+}
+
+TEST_F(AppCoordinatorTest, ASummonDuringTheClearEverythingAlertWaitsForIt) {
+    AppCoordinator& app = make();
+    app.start();
+    int showsWhileAsked = -1;
+    confirm = false;
+    coordinatorConfirm = [&] {
+        // The alert as the application shows it: modal for the whole application.
+        QDialog alert;
+        alert.setWindowModality(Qt::ApplicationModal);
+        alert.show();
+        pressSummon();
+        pressSummon();
+        QCoreApplication::processEvents();
+        showsWhileAsked = popup->shows;
+        alert.hide();
+        return false;
+    };
+    app.clearEverything();
+    EXPECT_EQ(showsWhileAsked, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->shows == 1; }, 2000));
+    EXPECT_TRUE(popup->visible);
+    QTest::qWait(20);
+    EXPECT_EQ(popup->shows, 1); // two presses while it waited are one summon
 }
 
 TEST_F(AppCoordinatorTest, ClearingKeepsPinsUnlessEverythingIsConfirmed) {
