@@ -9,7 +9,8 @@ namespace brindlo {
 
 PrivacyFilter::Decision PrivacyFilter::decide(const QStringList& types,
                                               const std::optional<QString>& sourceAppBundleID,
-                                              const Preferences& preferences) const {
+                                              const Preferences& preferences,
+                                              const QStringList& targets) const {
     if (types.isEmpty()) {
         return Decision::denyEmptyPasteboard();
     }
@@ -23,9 +24,11 @@ PrivacyFilter::Decision PrivacyFilter::decide(const QStringList& types,
     if (sourceAppBundleID && preferences.ignoredAppBundleIDs.contains(*sourceAppBundleID)) {
         return Decision::denyIgnoredApp(*sourceAppBundleID);
     }
-    for (const QString& type : types) {
-        if (preferences.ignoredPasteboardTypes.contains(type)) {
-            return Decision::denyIgnoredType(type);
+    for (const QStringList* names : {&types, &targets}) {
+        for (const QString& type : *names) {
+            if (preferences.ignoredPasteboardTypes.contains(type)) {
+                return Decision::denyIgnoredType(type);
+            }
         }
     }
     if (std::any_of(types.cbegin(), types.cend(), PasteboardUTI::isStorable)) {

@@ -64,9 +64,11 @@ public:
 
     PrivacyFilter() = default;
 
-    /// The decision before reading; `types` in the pasteboard's order.
+    /// The decision before reading; `types` in the pasteboard's order. An ignored type matches
+    /// one of the types or one of the system's own `targets` for the copy (MIME types, as users
+    /// name formats).
     Decision decide(const QStringList& types, const std::optional<QString>& sourceAppBundleID,
-                    const Preferences& preferences) const;
+                    const Preferences& preferences, const QStringList& targets = {}) const;
     /// Refuses a total above the user's limit; a total equal to it passes.
     Decision decideBySize(std::int64_t bytes, const Preferences& preferences) const;
 };

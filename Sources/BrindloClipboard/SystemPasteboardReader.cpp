@@ -19,6 +19,7 @@ PasteboardReadOutcome SystemPasteboardReader::readSnapshot(const PrivacyFilter& 
     PasteboardSnapshot snapshot;
     snapshot.changeCount = board->changeCount();
     snapshot.types = board->types();
+    const QStringList targets = board->targets();
     if (const auto application = workspace ? workspace->frontmostApplication() : nullptr) {
         snapshot.sourceAppBundleID = application->bundleIdentifier();
         snapshot.sourceAppName = application->localizedName();
@@ -31,7 +32,7 @@ PasteboardReadOutcome SystemPasteboardReader::readSnapshot(const PrivacyFilter& 
     };
 
     PrivacyFilter::Decision decision =
-        filter.decide(snapshot.types, snapshot.sourceAppBundleID, preferences);
+        filter.decide(snapshot.types, snapshot.sourceAppBundleID, preferences, targets);
     if (!decision.isAllowed()) {
         return superseded() ? notReady() : PasteboardReadOutcome::rejected(decision);
     }
@@ -49,7 +50,8 @@ PasteboardReadOutcome SystemPasteboardReader::readSnapshot(const PrivacyFilter& 
         // what it holds: the copy is then read from its other types, under the same rules.
         if (QStringList types = board->types(); types != snapshot.types && !superseded()) {
             snapshot.types = std::move(types);
-            decision = filter.decide(snapshot.types, snapshot.sourceAppBundleID, preferences);
+            decision =
+                filter.decide(snapshot.types, snapshot.sourceAppBundleID, preferences, targets);
             if (!decision.isAllowed()) {
                 return PasteboardReadOutcome::rejected(decision);
             }

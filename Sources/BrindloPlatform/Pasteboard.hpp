@@ -31,6 +31,9 @@ public:
     void setOnChange(std::function<void()> handler) { changeHandler = std::move(handler); }
     /// The offered type identifiers, in the owner's order. Asks the owner for no data.
     virtual QStringList types() const = 0;
+    /// The names the system itself offers the copy under (X11 targets, MIME types), where they
+    /// are not the identifiers; asks the owner for nothing more than types() does.
+    virtual QStringList targets() const { return {}; }
     /// The data of one type; nothing when it is not offered or cannot be delivered.
     virtual std::optional<QByteArray> data(const QString& type) const = 0;
     /// What `limitedData` found.

@@ -73,8 +73,16 @@ const DesktopEntry* DesktopEntryIndex::entry(const QString& id) const {
 }
 
 std::optional<QString> DesktopEntryIndex::idForWindowClass(const QString& windowClass) const {
-    const auto it = idsByWindowClass.constFind(windowClass);
+    const auto it = idsByWindowClass.constFind(windowClass.toLower());
     if (it == idsByWindowClass.cend()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+std::optional<QString> DesktopEntryIndex::idMatching(const QString& name) const {
+    const auto it = idsByLowerCaseID.constFind(name.toLower());
+    if (it == idsByLowerCaseID.cend()) {
         return std::nullopt;
     }
     return *it;
@@ -82,9 +90,14 @@ std::optional<QString> DesktopEntryIndex::idForWindowClass(const QString& window
 
 void DesktopEntryIndex::add(const QString& id, const DesktopEntry& entry) {
     entries.insert(id, entry);
-    if (!entry.hidden && entry.startupWMClass && !entry.startupWMClass->isEmpty() &&
-        !idsByWindowClass.contains(*entry.startupWMClass)) {
-        idsByWindowClass.insert(*entry.startupWMClass, id);
+    if (entry.hidden) {
+        return;
+    }
+    // Window classes and the names windows announce differ from ids in case ("Xfce4-terminal").
+    idsByLowerCaseID.insert(id.toLower(), idsByLowerCaseID.value(id.toLower(), id));
+    if (entry.startupWMClass && !entry.startupWMClass->isEmpty()) {
+        const QString windowClass = entry.startupWMClass->toLower();
+        idsByWindowClass.insert(windowClass, idsByWindowClass.value(windowClass, id));
     }
 }
 

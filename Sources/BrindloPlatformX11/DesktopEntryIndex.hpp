@@ -27,8 +27,11 @@ public:
 
     /// The entry with this id; null when there is none or it is hidden.
     const DesktopEntry* entry(const QString& id) const;
-    /// The id of the first entry whose StartupWMClass is `windowClass` (exact match).
+    /// The id of the first entry whose StartupWMClass is `windowClass`, in any case.
     std::optional<QString> idForWindowClass(const QString& windowClass) const;
+    /// The id of the shown entry whose id is `name` in any case ("Xfce4-terminal" finds
+    /// "xfce4-terminal").
+    std::optional<QString> idMatching(const QString& name) const;
 
     qsizetype size() const { return entries.size(); }
 
@@ -36,7 +39,9 @@ private:
     void add(const QString& id, const DesktopEntry& entry);
 
     QHash<QString, DesktopEntry> entries;
+    /// Keys in lower case.
     QHash<QString, QString> idsByWindowClass;
+    QHash<QString, QString> idsByLowerCaseID;
 };
 
 } // namespace brindlo

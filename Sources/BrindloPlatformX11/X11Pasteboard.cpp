@@ -83,6 +83,10 @@ QStringList X11Pasteboard::types() const {
     return X11MimeMapping::identifiers(change.targets, change.namesLocalFiles == false);
 }
 
+QStringList X11Pasteboard::targets() const {
+    return current().targets;
+}
+
 std::optional<QByteArray> X11Pasteboard::data(const QString& type) const {
     return limitedData(type, X11ClipboardWatcher::maxTransferBytes).bytes;
 }

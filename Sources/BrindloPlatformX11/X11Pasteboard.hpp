@@ -31,6 +31,7 @@ public:
     /// Owner changes are reported as their XFixes events arrive.
     bool reportsChanges() const override;
     QStringList types() const override;
+    QStringList targets() const override;
     std::optional<QByteArray> data(const QString& type) const override;
     LimitedData limitedData(const QString& type, std::int64_t maxBytes) const override;
     QList<QUrl> fileURLs() const override;

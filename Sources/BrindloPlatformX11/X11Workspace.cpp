@@ -73,16 +73,20 @@ X11Workspace::Identity X11Workspace::identify(xcb_window_t window) const {
         if (const std::optional<QString> announced =
                 X11WindowProperty::text(connection, window, property)) {
             if (QString candidate = desktopFileID(*announced); !candidate.isEmpty()) {
-                id = std::move(candidate);
+                id = entries().idMatching(candidate).value_or(std::move(candidate));
                 break;
             }
         }
     }
-    if (!id && !windowClass.isEmpty()) {
-        id = entries().idForWindowClass(windowClass);
-    }
-    if (!id && !instance.isEmpty()) {
-        id = entries().idForWindowClass(instance);
+    // The id an application chooser stores is an entry's id: name the window by an entry
+    // wherever one matches what it says.
+    for (const auto& find :
+         {&DesktopEntryIndex::idForWindowClass, &DesktopEntryIndex::idMatching}) {
+        for (const QString* name : {&windowClass, &instance}) {
+            if (!id && !name->isEmpty()) {
+                id = (entries().*find)(*name);
+            }
+        }
     }
     if (!id && !windowClass.isEmpty()) {
         id = windowClass;

@@ -67,6 +67,26 @@ TEST(PrivacyFilter, DecidesInTheOrderEmptyMarkerAppTypeStorable) {
     }
 }
 
+TEST(PrivacyFilter, IgnoredFormatsMatchTheSystemsTargetsAsWellAsTheIdentifiers) {
+    const QString text = QStringLiteral("public.utf8-plain-text");
+    const QString html = QStringLiteral("public.html");
+    const Preferences preferences =
+        excluding({}, {QStringLiteral("text/html"), QStringLiteral("public.png")});
+    const QStringList htmlTargets{"TARGETS", "text/html", "UTF8_STRING"};
+    const PrivacyFilter filter;
+    EXPECT_EQ(filter.decide({html, text}, std::nullopt, preferences, htmlTargets),
+              Decision::denyIgnoredType("text/html"));
+    EXPECT_EQ(
+        filter.decide({QStringLiteral("public.png")}, std::nullopt, preferences, {"image/png"}),
+        Decision::denyIgnoredType("public.png"));
+    EXPECT_EQ(filter.decide({text}, std::nullopt, preferences, {"UTF8_STRING", "text/plain"}),
+              Decision::allow());
+    // A marker still comes first.
+    EXPECT_EQ(
+        filter.decide({PrivacyMarkers::concealed, html}, std::nullopt, preferences, htmlTargets),
+        Decision::denyConcealedMarker(PrivacyMarkers::concealed));
+}
+
 TEST(PrivacyFilter, SizeLimitLetsTheLimitItselfPass) {
     Preferences preferences = Preferences::defaults();
     preferences.maxItemBytes = 100;

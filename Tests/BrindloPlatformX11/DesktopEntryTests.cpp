@@ -86,7 +86,12 @@ TEST_F(DesktopEntryIndexTests, IndexesByDesktopFileIDAndWindowClassEarlierFolder
     EXPECT_EQ(index.entry(QStringLiteral("old")), nullptr);
     EXPECT_EQ(index.entry(QStringLiteral("notes")), nullptr);
     EXPECT_EQ(index.entry(QStringLiteral("broken")), nullptr);
-    EXPECT_EQ(index.idForWindowClass(QStringLiteral("editor")), std::nullopt);
+    // Window classes and announced names differ from entries in case.
+    EXPECT_EQ(index.idForWindowClass(QStringLiteral("editor")),
+              QStringLiteral("org.example.Editor"));
+    EXPECT_EQ(index.idMatching(QStringLiteral("KDE-Konsole")), QStringLiteral("kde-konsole"));
+    EXPECT_EQ(index.idMatching(QStringLiteral("old")), std::nullopt);
+    EXPECT_EQ(index.idMatching(QStringLiteral("konsole")), std::nullopt);
 }
 
 TEST_F(DesktopEntryIndexTests, SkipsLinksToAnythingButARegularFile) {

@@ -139,6 +139,37 @@ TEST_F(X11CaptureTests, RejectsAConcealedCopyWithoutAskingItsOwnerForData) {
     EXPECT_EQ(test::await(store->count()), 0);
 }
 
+TEST_F(X11CaptureTests, IgnoredFormatsNamedAsMimeTypesRejectCopiesBeforeAnyDataIsRead) {
+    Preferences preferences;
+    preferences.ignoredPasteboardTypes = {QStringLiteral("text/html"), QStringLiteral("image/png")};
+    engine->setPreferences(preferences);
+    const QString log = test::writeTemporaryFile(QStringLiteral("ignored.log"), {});
+    {
+        const Peer peer({QStringLiteral("own"), QStringLiteral("--log"), log,
+                         QStringLiteral("text/plain=page"),
+                         QStringLiteral("text/html=<b>page</b>")});
+        ASSERT_TRUE(peer.isReady());
+        ASSERT_TRUE(waitForEvents(1));
+    }
+    test::xclipCopyFile(test::writeTemporaryFile(QStringLiteral("ignored.png"), pngBytes(2, 2)),
+                        QStringLiteral("image/png"));
+    ASSERT_TRUE(waitForEvents(2));
+    xclipCopy("plain");
+    ASSERT_TRUE(waitForEvents(3));
+
+    const auto* html = events.at(0).as<Event::Rejected>();
+    ASSERT_TRUE(html);
+    EXPECT_EQ(html->decision, PrivacyFilter::Decision::denyIgnoredType("text/html"));
+    for (const QString& request : test::readLines(log)) {
+        EXPECT_EQ(request, QStringLiteral("targets"));
+    }
+    const auto* png = events.at(1).as<Event::Rejected>();
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->decision, PrivacyFilter::Decision::denyIgnoredType("image/png"));
+    EXPECT_TRUE(events.at(2).as<Event::Captured>());
+    EXPECT_EQ(test::await(store->count()), 1);
+}
+
 TEST_F(X11CaptureTests, RecordsAnImageWithItsPixelSize) {
     const QByteArray image = pngBytes(37, 21);
     xclipCopy(image, QStringLiteral("image/png"));

@@ -78,6 +78,40 @@ TEST_F(X11WorkspaceTests, NamesAQtWindowOfAnotherProcessByItsDesktopEntry) {
     EXPECT_EQ(unnamed->localizedName(), QStringLiteral("CapturePeer"));
 }
 
+TEST_F(X11WorkspaceTests, NamesWindowsByTheEntryTheirClassMatchesInAnyCase) {
+    // What an application chooser stores is the entry's id: a window must come out the same.
+    QTemporaryDir folder;
+    writeEntry(folder.path(), QStringLiteral("capturepeer.desktop"),
+               "[Desktop Entry]\nType=Application\nName=Lower Peer\nExec=CapturePeer\n");
+    writeEntry(folder.path(), QStringLiteral("org.example.Terminal.desktop"),
+               "[Desktop Entry]\nType=Application\nName=Terminal\nStartupWMClass=XTERM\n"
+               "Exec=xterm\n");
+    const X11Workspace workspace(qtConnection(), {folder.path()});
+
+    // A Qt client: WM_CLASS ("CapturePeer", "CapturePeer").
+    const Peer peer({QStringLiteral("window"), QStringLiteral("Case window")});
+    ASSERT_TRUE(peer.isReady());
+    const auto application =
+        frontmostWindow(workspace, static_cast<xcb_window_t>(peer.readyDetail().toULongLong()));
+    ASSERT_TRUE(application);
+    EXPECT_EQ(application->bundleIdentifier(), QStringLiteral("capturepeer"));
+    EXPECT_EQ(application->localizedName(), QStringLiteral("Lower Peer"));
+
+    // xterm: WM_CLASS ("xterm", "XTerm"), named by another entry's StartupWMClass.
+    QProcess xterm;
+    xterm.start(QStringLiteral("xterm"), {QStringLiteral("-e"), QStringLiteral("sleep 120")});
+    ASSERT_TRUE(xterm.waitForStarted());
+    std::shared_ptr<RunningApplication> terminal;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            terminal = workspace.frontmostApplication();
+            return terminal && terminal->bundleIdentifier() == u"org.example.Terminal"_qs;
+        },
+        std::chrono::seconds(10)));
+    xterm.kill();
+    xterm.waitForFinished();
+}
+
 TEST_F(X11WorkspaceTests, PrefersTheDesktopFileIDAWindowAnnounces) {
     const Peer peer({QStringLiteral("window"), QStringLiteral("Announcing window")});
     ASSERT_TRUE(peer.isReady());
