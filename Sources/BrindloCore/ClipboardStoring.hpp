@@ -24,6 +24,9 @@ public:
     /// Pinned items first (newest pin first, no pin date last), then the rest by last use, newest
     /// first.
     virtual QCoro::Task<QList<ClipItem>> items() = 0;
+    /// The stored items among these ids, in the order of `items()`; ids that are not stored are
+    /// left out. Lets a list follow a change to a few items without reading all of them.
+    virtual QCoro::Task<QList<ClipItem>> itemsWithIDs(QList<QUuid> ids);
     /// Stores the item, or for an equal content hash only moves the stored item's last use.
     /// Returns the stored item.
     virtual QCoro::Task<ClipItem> insert(ClipItem item, QList<ClipPayload> payloads) = 0;

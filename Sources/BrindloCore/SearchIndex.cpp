@@ -174,6 +174,37 @@ void SearchIndex::appendEntry(const ClipItem& item, std::vector<char32_t>& unfol
     }
 }
 
+void SearchIndex::insert(qsizetype position, const ClipItem& item) {
+    const SearchIndex entry(QList<ClipItem>{item});
+    const std::size_t at = titleStarts[std::size_t(position)];
+    const std::size_t length = entry.foldedScalars.size();
+    foldedScalars.insert(foldedScalars.begin() + std::ptrdiff_t(at), entry.foldedScalars.begin(),
+                         entry.foldedScalars.end());
+    scalarFlags.insert(scalarFlags.begin() + std::ptrdiff_t(at), entry.scalarFlags.begin(),
+                       entry.scalarFlags.end());
+    titleStarts.insert(titleStarts.begin() + std::ptrdiff_t(position) + 1, at);
+    for (auto it = titleStarts.begin() + std::ptrdiff_t(position) + 1; it != titleStarts.end();
+         ++it) {
+        *it += length;
+    }
+    items.insert(position, item);
+}
+
+void SearchIndex::remove(qsizetype position) {
+    const std::size_t at = titleStarts[std::size_t(position)];
+    const std::size_t length = titleStarts[std::size_t(position) + 1] - at;
+    foldedScalars.erase(foldedScalars.begin() + std::ptrdiff_t(at),
+                        foldedScalars.begin() + std::ptrdiff_t(at + length));
+    scalarFlags.erase(scalarFlags.begin() + std::ptrdiff_t(at),
+                      scalarFlags.begin() + std::ptrdiff_t(at + length));
+    titleStarts.erase(titleStarts.begin() + std::ptrdiff_t(position) + 1);
+    for (auto it = titleStarts.begin() + std::ptrdiff_t(position) + 1; it != titleStarts.end();
+         ++it) {
+        *it -= length;
+    }
+    items.removeAt(position);
+}
+
 SearchIndex::Title SearchIndex::title(qsizetype index) const {
     const std::size_t start = titleStarts[std::size_t(index)];
     const std::size_t length = titleStarts[std::size_t(index) + 1] - start;

@@ -19,6 +19,14 @@ public:
     qsizetype count() const { return items.size(); }
     bool isEmpty() const { return items.isEmpty(); }
     QList<ClipItem> allItems() const;
+    const ClipItem& item(qsizetype position) const { return items[position]; }
+
+    /// Puts one item in at `position` (0 … count()), folding only its title.
+    void insert(qsizetype position, const ClipItem& item);
+    /// Takes the item at `position` out.
+    void remove(qsizetype position);
+
+    friend bool operator==(const SearchIndex&, const SearchIndex&) = default;
 
     /// Title matches first by score, search-text matches after them, pinned items before all
     /// others; an empty query lists every item in index order.

@@ -61,23 +61,51 @@ SQLiteClipboardStore::SQLiteClipboardStore(const QString& directory, std::int64_
 
 SQLiteClipboardStore::~SQLiteClipboardStore() = default;
 
+namespace {
+
+// A pin date counts only on pinned rows: setPinnedAt may leave one on an unpinned row, which must
+// still be listed by its last use like every other unpinned item.
+constexpr const char* listOrder = "ORDER BY isPinned DESC,\n"
+                                  "CASE WHEN isPinned = 0 THEN NULL ELSE pinnedAt END DESC,\n"
+                                  "lastUsedAt DESC";
+
+// Ids asked for at once, well below SQLite's limit on arguments.
+constexpr qsizetype idsPerQuery = 500;
+
+QList<ClipItem> domainItems(const QList<ItemRecord>& records) {
+    QList<ClipItem> items;
+    items.reserve(records.size());
+    for (const ItemRecord& record : records) {
+        if (std::optional<ClipItem> item = record.domainItem()) {
+            items.append(std::move(*item));
+        }
+    }
+    return items;
+}
+
+} // namespace
+
+QCoro::Task<QList<ClipItem>> SQLiteClipboardStore::itemsWithIDs(QList<QUuid> ids) {
+    if (ids.size() > idsPerQuery) {
+        return ClipboardStoring::itemsWithIDs(std::move(ids));
+    }
+    return pool->read([ids = std::move(ids)](SQLite::Database& database) {
+        QList<SqlValue> arguments;
+        for (const QUuid& id : ids) {
+            arguments.append(Uuid::canonicalText(id));
+        }
+        return domainItems(Sql::fetchAll<ItemRecord>(
+            database,
+            "SELECT * FROM item WHERE id IN (" + Sql::placeholders(std::size_t(ids.size())) +
+                ")\n" + listOrder,
+            arguments));
+    });
+}
+
 QCoro::Task<QList<ClipItem>> SQLiteClipboardStore::items() {
     return pool->read([](SQLite::Database& database) {
-        // A pin date counts only on pinned rows: setPinnedAt may leave one on an unpinned row,
-        // which must still be listed by its last use like every other unpinned item.
-        const QList<ItemRecord> records = Sql::fetchAll<ItemRecord>(
-            database, "SELECT * FROM item\n"
-                      "ORDER BY isPinned DESC,\n"
-                      "CASE WHEN isPinned = 0 THEN NULL ELSE pinnedAt END DESC,\n"
-                      "lastUsedAt DESC");
-        QList<ClipItem> items;
-        items.reserve(records.size());
-        for (const ItemRecord& record : records) {
-            if (std::optional<ClipItem> item = record.domainItem()) {
-                items.append(std::move(*item));
-            }
-        }
-        return items;
+        return domainItems(
+            Sql::fetchAll<ItemRecord>(database, std::string("SELECT * FROM item\n") + listOrder));
     });
 }
 

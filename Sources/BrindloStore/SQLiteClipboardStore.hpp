@@ -32,6 +32,7 @@ public:
     ~SQLiteClipboardStore() override;
 
     QCoro::Task<QList<ClipItem>> items() override;
+    QCoro::Task<QList<ClipItem>> itemsWithIDs(QList<QUuid> ids) override;
     QCoro::Task<ClipItem> insert(ClipItem item, QList<ClipPayload> payloads) override;
     QCoro::Task<QList<ClipPayload>> payloads(QUuid itemID) override;
     QCoro::Task<QByteArray> data(ClipPayload payload) override;

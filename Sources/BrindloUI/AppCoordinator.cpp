@@ -125,16 +125,16 @@ void AppCoordinator::handleCaptureEvent(const CaptureEngine::Event& event) {
         setHistoryStatus(captureFailurePrefix + failed->message);
         return;
     }
-    if (const auto* captured = event.as<CaptureEngine::Event::Captured>()) {
-        screenshotRelay.recorded(captured->item);
-    } else if (const auto* merged = event.as<CaptureEngine::Event::Deduplicated>()) {
-        screenshotRelay.recorded(merged->item);
-    } else {
+    const auto* captured = event.as<CaptureEngine::Event::Captured>();
+    const auto* deduplicated = event.as<CaptureEngine::Event::Deduplicated>();
+    if (!captured && !deduplicated) {
         return;
     }
+    const ClipItem& stored = captured ? captured->item : deduplicated->item;
+    screenshotRelay.recorded(stored);
     setHistoryStatus(std::nullopt);
     if (popupController) {
-        reloadList(popupController);
+        popupController->itemStored(stored);
     }
 }
 

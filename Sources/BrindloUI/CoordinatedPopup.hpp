@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrindloCore/ClipItem.hpp"
 #include "BrindloCore/Preferences.hpp"
 #include "BrindloUI/PopupNotice.hpp"
 
@@ -22,6 +23,8 @@ public:
     /// Whether the popup's panel exists and is on screen.
     virtual bool isPanelVisible() const = 0;
     virtual QCoro::Task<void> reload() = 0;
+    /// A copy the capture stored, new or merged into a stored item: the list follows it.
+    virtual void itemStored(const ClipItem& item) = 0;
     virtual void setPreferences(const Preferences& preferences) = 0;
     /// Where the popup's notices go; none are told before a handler is set.
     virtual void setNoticeHandler(PopupNotice::Handler handler) = 0;

@@ -283,6 +283,7 @@ QCoro::Task<> PopupController::reload() {
 
 QCoro::Task<> PopupController::reloadInto(std::shared_ptr<ClipboardStoring> store,
                                           QPointer<PopupController> self) {
+    const std::uint64_t ticket = self ? ++self->issuedTickets : 0;
     QList<ClipItem> items;
     try {
         items = co_await store->items();
@@ -291,9 +292,56 @@ QCoro::Task<> PopupController::reloadInto(std::shared_ptr<ClipboardStoring> stor
         tell(self, PopupNotice::Kind::readFailed,
              QStringLiteral("Brindlo couldn't read its history: ") + currentErrorText());
     }
-    if (self) {
-        self->viewModel->fill(items);
+    if (!self || ticket < self->filledTicket) {
+        co_return; // a reload that started later has filled the model already
     }
+    self->viewModel->fill(items);
+    self->filledTicket = ticket;
+    if (self->updatedTicket > ticket) {
+        // A change was put in while this read ran, and the read may predate it.
+        co_await reloadInto(std::move(store), self);
+    }
+}
+
+void PopupController::itemStored(const ClipItem& item) {
+    applyUpdate(++issuedTickets, {item}, {}, parts->preferences.historyLimit);
+}
+
+void PopupController::applyUpdate(std::uint64_t ticket, const QList<ClipItem>& changed,
+                                  const QList<QUuid>& removed,
+                                  std::optional<std::int64_t> trimLimit) {
+    if (ticket < filledTicket) {
+        return;
+    }
+    viewModel->update(changed, removed, trimLimit);
+    updatedTicket = std::max(updatedTicket, ticket);
+}
+
+QCoro::Task<> PopupController::refreshInto(std::shared_ptr<ClipboardStoring> store,
+                                           QPointer<PopupController> self, QList<QUuid> ids) {
+    const std::uint64_t ticket = self ? ++self->issuedTickets : 0;
+    QList<ClipItem> found;
+    bool read = true;
+    try {
+        found = co_await store->itemsWithIDs(ids);
+    } catch (...) {
+        read = false;
+    }
+    if (!read) {
+        co_await reloadInto(std::move(store), self);
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    QList<QUuid> removed;
+    for (const QUuid& id : ids) {
+        if (std::none_of(found.cbegin(), found.cend(),
+                         [&](const ClipItem& item) { return item.id == id; })) {
+            removed.append(id);
+        }
+    }
+    self->applyUpdate(ticket, found, removed);
 }
 
 // Keyboard handling.
@@ -493,11 +541,12 @@ QCoro::Task<> PopupController::runActivation(std::shared_ptr<Parts> parts,
              QStringLiteral("Brindlo couldn't put the item on the clipboard."));
         co_return;
     }
+    std::optional<ClipItem> stored;
     try {
         const QList<ClipPayload> payloads = co_await parts->store->payloads(item.id);
         ClipItem used = item;
         used.lastUsedAt = Timestamp::now();
-        co_await parts->store->insert(used, payloads);
+        stored = co_await parts->store->insert(used, payloads);
     } catch (...) {
         // The item is on the clipboard either way; pasting goes on.
         tell(self, PopupNotice::Kind::actionFailed,
@@ -506,7 +555,9 @@ QCoro::Task<> PopupController::runActivation(std::shared_ptr<Parts> parts,
     if (parts->preferences.pasteBehavior != PasteBehavior::pasteDirectly) {
         co_return;
     }
-    if (self) {
+    if (self && stored) {
+        self->applyUpdate(++self->issuedTickets, {*stored}, {});
+    } else if (self) {
         co_await self->reload();
     }
     const PasteAvailability result = co_await parts->paster.paste(target);
@@ -568,7 +619,9 @@ QCoro::Task<> PopupController::runTogglePin(std::shared_ptr<Parts> parts,
                  currentErrorText());
         co_return;
     }
-    co_await reloadInto(parts->store, self);
+    QList<QUuid> changed;
+    changed.append(item.id);
+    co_await refreshInto(parts->store, self, std::move(changed));
 }
 
 void PopupController::deleteItem(const ClipItem& item) {
@@ -585,8 +638,11 @@ QCoro::Task<> PopupController::runDelete(std::shared_ptr<Parts> parts,
              QStringLiteral("Brindlo couldn't delete the item: ") + currentErrorText());
         co_return;
     }
-    co_await reloadInto(parts->store, self);
-    if (self && selection) {
+    if (!self) {
+        co_return;
+    }
+    self->applyUpdate(++self->issuedTickets, {}, {item.id});
+    if (selection) {
         self->viewModel->selectAfterRemoval(*selection);
     }
 }
@@ -621,15 +677,24 @@ void PopupController::movePin(const ClipItem& item, int step) {
 QCoro::Task<> PopupController::runMovePin(std::shared_ptr<Parts> parts,
                                           QPointer<PopupController> self, ClipItem item,
                                           ClipItem neighbour) {
+    bool swapped = true;
     try {
         co_await parts->store->setPinnedAt(neighbour.pinnedAt, item.id);
         co_await parts->store->setPinnedAt(item.pinnedAt, neighbour.id);
     } catch (...) {
+        swapped = false;
         tell(self, PopupNotice::Kind::actionFailed,
              QStringLiteral("Brindlo couldn't move the pin: ") + currentErrorText());
     }
-    // Also after a failure: half a swap may have been stored.
-    co_await reloadInto(parts->store, self);
+    if (swapped) {
+        QList<QUuid> changed;
+        changed.append(item.id);
+        changed.append(neighbour.id);
+        co_await refreshInto(parts->store, self, std::move(changed));
+    } else {
+        // Half a swap may have been stored.
+        co_await reloadInto(parts->store, self);
+    }
 }
 
 int PopupController::thumbnailPixelSize(double imagePreviewHeight) {

@@ -59,6 +59,9 @@ public:
     bool isVisible() const;
     /// Loads the whole history into the model; an empty list when the store fails.
     QCoro::Task<> reload();
+    /// Puts a copy the capture stored (new, or merged into a stored item) into the model without
+    /// reading the history, and takes out what the trim after it removed.
+    void itemStored(const ClipItem& item);
 
     /// The popup's key handling: true when the key press was a popup command.
     bool handle(const KeyPress& event);
@@ -118,6 +121,14 @@ private:
     representations(std::shared_ptr<Parts> parts, ClipItem item);
     static QCoro::Task<> reloadInto(std::shared_ptr<ClipboardStoring> store,
                                     QPointer<PopupController> self);
+    /// Reads these items again and puts them, or their absence, into the model; a whole reload
+    /// when the read fails.
+    static QCoro::Task<> refreshInto(std::shared_ptr<ClipboardStoring> store,
+                                     QPointer<PopupController> self, QList<QUuid> ids);
+    /// Puts a change into the model, unless a whole reload that started later showed it already.
+    void applyUpdate(std::uint64_t ticket, const QList<ClipItem>& changed,
+                     const QList<QUuid>& removed,
+                     std::optional<std::int64_t> trimLimit = std::nullopt);
 
     std::unique_ptr<PopupViewModel> viewModel;
     std::shared_ptr<Parts> parts;
@@ -126,6 +137,12 @@ private:
     std::unique_ptr<PopupPanel> popupPanel;
     QMetaObject::Connection resignObserver;
     std::shared_ptr<RunningApplication> target;
+    // Each read of the store, and each change put into the model, takes the next ticket: a
+    // reload that started before a change was put in may not show it, and a change read before
+    // a reload started is shown by that reload.
+    std::uint64_t issuedTickets = 0;
+    std::uint64_t filledTicket = 0;
+    std::uint64_t updatedTicket = 0;
 };
 
 } // namespace brindlo

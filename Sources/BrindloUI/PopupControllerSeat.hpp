@@ -18,6 +18,7 @@ public:
     void hide() override { popup->hide(); }
     bool isPanelVisible() const override { return popup->isVisible(); }
     QCoro::Task<void> reload() override { return popup->reload(); }
+    void itemStored(const ClipItem& item) override { popup->itemStored(item); }
     void setPreferences(const Preferences& preferences) override {
         popup->setPreferences(preferences);
     }

@@ -1,6 +1,9 @@
 #include "BrindloUI/PopupViewModel.hpp"
 
+#include <QSet>
+
 #include <algorithm>
+#include <vector>
 
 namespace brindlo {
 
@@ -114,6 +117,80 @@ void PopupViewModel::fill(const QList<ClipItem>& items) {
     setItems(items);
     setIndex(SearchIndex(applyingSortOrder(items_)));
     refilter();
+}
+
+void PopupViewModel::update(const QList<ClipItem>& changed, const QList<QUuid>& removed,
+                            std::optional<std::int64_t> trimLimit) {
+    QSet<QUuid> gone(removed.cbegin(), removed.cend());
+    QSet<QUuid> changedIDs;
+    for (const ClipItem& item : changed) {
+        gone.insert(item.id);
+        changedIDs.insert(item.id);
+    }
+    items_.removeIf([&](const ClipItem& item) { return gone.contains(item.id); });
+    for (const ClipItem& item : changed) {
+        if (std::any_of(items_.cbegin(), items_.cend(),
+                        [&](const ClipItem& kept) { return kept.id == item.id; })) {
+            continue; // named twice: the first value stands
+        }
+        items_.insert(std::upper_bound(items_.cbegin(), items_.cend(), item, listsBefore), item);
+    }
+    if (trimLimit) {
+        std::vector<const ClipItem*> unpinned;
+        for (const ClipItem& item : items_) {
+            if (!item.isPinned) {
+                unpinned.push_back(&item);
+            }
+        }
+        const auto limit = std::size_t(std::max<std::int64_t>(0, *trimLimit));
+        if (unpinned.size() > limit) {
+            std::stable_sort(
+                unpinned.begin(), unpinned.end(),
+                [](const ClipItem* a, const ClipItem* b) { return b->createdAt < a->createdAt; });
+            QSet<QUuid> trimmed;
+            for (std::size_t i = limit; i < unpinned.size(); ++i) {
+                trimmed.insert(unpinned[i]->id);
+            }
+            gone.unite(trimmed);
+            items_.removeIf([&](const ClipItem& item) { return trimmed.contains(item.id); });
+        }
+    }
+    emit itemsChanged();
+
+    // The index keeps the titles it has folded: out with what went or changed, in with the
+    // changed items at their places in the sort order.
+    for (qsizetype i = index_.count() - 1; i >= 0; --i) {
+        if (gone.contains(index_.item(i).id)) {
+            index_.remove(i);
+        }
+    }
+    const QList<ClipItem> ordered = applyingSortOrder(items_);
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        if (changedIDs.contains(ordered[i].id) && i <= index_.count()) {
+            index_.insert(i, ordered[i]);
+        }
+    }
+    // An index out of step with the items (it was not filled from them) is built again.
+    bool inStep = index_.count() == ordered.size();
+    for (qsizetype i = 0; inStep && i < ordered.size(); ++i) {
+        inStep = index_.item(i).id == ordered[i].id;
+    }
+    if (inStep) {
+        emit indexChanged();
+    } else {
+        setIndex(SearchIndex(ordered));
+    }
+    refilter();
+}
+
+bool PopupViewModel::listsBefore(const ClipItem& a, const ClipItem& b) {
+    if (a.isPinned != b.isPinned) {
+        return a.isPinned;
+    }
+    if (a.isPinned && a.pinnedAt != b.pinnedAt) {
+        return a.pinnedAt && (!b.pinnedAt || *b.pinnedAt < *a.pinnedAt);
+    }
+    return b.lastUsedAt < a.lastUsedAt;
 }
 
 void PopupViewModel::refilter() {

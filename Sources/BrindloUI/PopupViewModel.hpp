@@ -101,6 +101,15 @@ public:
 
     /// The three steps of a filling: the items, the index built in the sort order, refilter().
     void fill(const QList<ClipItem>& items);
+    /// Follows a change to a few items as fill() with the whole history after the change would,
+    /// folding only the changed titles: `changed` (stored values) go in at their places in
+    /// place of any item with the same id, `removed` ids go, and with `trimLimit` the unpinned
+    /// items beyond that many, newest created first, go as the store's trim removes them.
+    void update(const QList<ClipItem>& changed, const QList<QUuid>& removed,
+                std::optional<std::int64_t> trimLimit = std::nullopt);
+    /// Whether `a` comes before `b` in the store's list: pinned items first, newest pin first
+    /// (no pin date last), then the rest by last use, newest first.
+    static bool listsBefore(const ClipItem& a, const ClipItem& b);
     /// Recomputes counts, results and the selection from the index, query, mode and tab.
     void refilter();
     /// The items in the order the index is built in.

@@ -196,9 +196,8 @@ TEST_F(PoolTest, StatementsArePreparedOncePerConnectionAndStartCleanEachTime) {
     // Readers see each commit: a kept read statement does not hold on to an old snapshot.
     for (int n = 0; n < 3; ++n) {
         EXPECT_EQ(texts("SELECT COUNT(*) FROM value"), QStringList{QString::number(3 + n)});
-        test::await(pool->write([&](SQLite::Database& db) {
-            Sql::execute(db, insert, {QString("more")});
-        }));
+        test::await(pool->write(
+            [&](SQLite::Database& db) { Sql::execute(db, insert, {QString("more")}); }));
     }
     // Outside a pool's work, a statement is prepared for the one call and goes with it.
     pool->writeWithoutTransaction([&](SQLite::Database& db) {

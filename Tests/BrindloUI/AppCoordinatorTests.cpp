@@ -42,10 +42,12 @@ public:
         ++reloads;
         co_return;
     }
+    void itemStored(const ClipItem& item) override { stored.append(item); }
     void setPreferences(const Preferences& value) override { preferences = value; }
     void setNoticeHandler(PopupNotice::Handler handler) override { onNotice = std::move(handler); }
 
     int prewarms = 0, shows = 0, hides = 0, reloads = 0;
+    QList<ClipItem> stored;
     bool visible = false;
     std::optional<Preferences> preferences;
     PopupNotice::Handler onNotice;
@@ -158,13 +160,15 @@ TEST_F(AppCoordinatorTest, StartOpensTheHistoryAndStartsEverything) {
     EXPECT_EQ(popup->reloads, 0); // the first reload waits for the event loop
     ASSERT_TRUE(QTest::qWaitFor([&] { return popup->reloads >= 1; }, 2000));
 
-    // A copy is recorded and reloads the list.
+    // A copy is recorded and handed to the list, which reads nothing again.
     const int before = popup->reloads;
     pasteboard->setContents({PasteboardUTI::utf8PlainText},
                             {{PasteboardUTI::utf8PlainText, "copied text"}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->reloads > before; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->stored.isEmpty(); }, 3000));
     ASSERT_EQ(items().size(), 1);
     EXPECT_EQ(items()[0].title, "copied text");
+    EXPECT_EQ(popup->stored, items());
+    EXPECT_EQ(popup->reloads, before);
 }
 
 TEST_F(AppCoordinatorTest, AnUnusableDataFolderLeavesOnlyTheFailure) {

@@ -1,0 +1,221 @@
+// The popup's list follows single changes without reading the whole history, and ends up exactly
+// where a whole reload would put it: items, search index, results, counts and selection.
+#include "Support/Await.hpp"
+
+#include "BrindloClipboard/PasteboardUTI.hpp"
+#include "BrindloCore/InMemoryClipboardStore.hpp"
+#include "BrindloPlatform/MemoryMemoryPressureSource.hpp"
+#include "BrindloPlatform/MemoryPasteboard.hpp"
+#include "BrindloPlatform/MemorySyntheticInput.hpp"
+#include "BrindloPlatform/MemoryWorkspace.hpp"
+#include "BrindloStore/SQLiteClipboardStore.hpp"
+#include "BrindloUI/PopupController.hpp"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace brindlo {
+namespace {
+
+constexpr std::int64_t historyLimit = 6;
+
+// A store that counts whole listings, wrapping a real one.
+class CountingStore final : public ClipboardStoring {
+public:
+    explicit CountingStore(std::shared_ptr<ClipboardStoring> inner) : inner(std::move(inner)) {}
+    QCoro::Task<QList<ClipItem>> items() override {
+        ++listings;
+        return inner->items();
+    }
+    QCoro::Task<QList<ClipItem>> itemsWithIDs(QList<QUuid> ids) override {
+        return inner->itemsWithIDs(std::move(ids));
+    }
+    QCoro::Task<ClipItem> insert(ClipItem item, QList<ClipPayload> payloads) override {
+        return inner->insert(std::move(item), std::move(payloads));
+    }
+    QCoro::Task<QList<ClipPayload>> payloads(QUuid id) override { return inner->payloads(id); }
+    QCoro::Task<QByteArray> data(ClipPayload payload) override { return inner->data(payload); }
+    QCoro::Task<std::optional<QUrl>> fileURL(ClipPayload payload) override {
+        return inner->fileURL(payload);
+    }
+    QCoro::Task<void> setPinned(bool pinned, QUuid id) override {
+        return inner->setPinned(pinned, id);
+    }
+    QCoro::Task<void> setPinnedAt(std::optional<Timestamp> date, QUuid id) override {
+        return inner->setPinnedAt(date, id);
+    }
+    QCoro::Task<void> deleteItem(QUuid id) override { return inner->deleteItem(id); }
+    QCoro::Task<void> clear(bool includingPinned) override { return inner->clear(includingPinned); }
+    QCoro::Task<void> trim(std::int64_t limit) override { return inner->trim(limit); }
+
+    std::shared_ptr<ClipboardStoring> inner;
+    int listings = 0;
+};
+
+std::string describe(const QList<ClipItem>& items) {
+    QStringList lines;
+    for (const ClipItem& item : items) {
+        lines.append(item.title + (item.isPinned ? QStringLiteral(" (pinned)") : QString()));
+    }
+    return lines.join(QStringLiteral(", ")).toStdString();
+}
+
+std::string describe(const QList<SearchResult>& results) {
+    QStringList lines;
+    for (const SearchResult& result : results) {
+        lines.append(result.item.title + QStringLiteral(" ") + QString::number(result.score));
+    }
+    return lines.join(QStringLiteral(", ")).toStdString();
+}
+
+struct Setting {
+    const char* name;
+    bool persistent;
+    HistorySortOrder order;
+};
+
+class PopupListUpdateTest : public testing::TestWithParam<Setting> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        std::shared_ptr<ClipboardStoring> inner;
+        if (GetParam().persistent) {
+            inner =
+                std::make_shared<SQLiteClipboardStore>(folder.path(), ClipPayload::inlineByteLimit);
+        } else {
+            inner = std::make_shared<InMemoryClipboardStore>();
+        }
+        store = std::make_shared<CountingStore>(inner);
+        Preferences preferences = Preferences::defaults();
+        preferences.historyLimit = historyLimit;
+        preferences.sortOrder = GetParam().order;
+        controller = std::make_unique<PopupController>(
+            store, preferences, Paster(std::make_shared<MemorySyntheticInput>()),
+            std::make_shared<MemoryPasteboard>(), std::make_shared<MemoryWorkspace>(),
+            std::make_shared<MemoryMemoryPressureSource>());
+    }
+
+    // A copy as capture records it: insert, trim, then the stored item goes to the popup.
+    ClipItem copy(const QString& text) {
+        time += 1;
+        ClipItem item;
+        item.id = QUuid::createUuid();
+        item.kind = ClipKind::text;
+        item.title = text;
+        item.searchText = text.toLower();
+        item.contentHash = QString::number(qHash(text), 16);
+        item.createdAt = item.lastUsedAt = Timestamp{time};
+        item.byteSize = text.size();
+        const ClipPayload payload{QUuid::createUuid(), item.id, PasteboardUTI::utf8PlainText,
+                                  PayloadStorage::inlineBytes(text.toUtf8())};
+        const ClipItem stored = test::await(store->insert(item, {payload}));
+        test::await(store->trim(historyLimit));
+        controller->itemStored(stored);
+        return stored;
+    }
+
+    const ClipItem& shown(const QString& title) {
+        for (const ClipItem& item : controller->model()->items()) {
+            if (item.title == title) {
+                return item;
+            }
+        }
+        ADD_FAILURE() << "not listed: " << title.toStdString();
+        static const ClipItem none;
+        return none;
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<CountingStore> store;
+    std::unique_ptr<PopupController> controller;
+    double time = 1.7e9;
+};
+
+TEST_P(PopupListUpdateTest, EveryChangeGivesTheModelAWholeReloadGives) {
+    for (const char* text : {"alpha one", "beta two", "gamma three", "delta four"}) {
+        copy(QString::fromLatin1(text));
+    }
+    test::await(controller->reload());
+    PopupViewModel& model = *controller->model();
+    // A query that keeps some rows and drops others, on the tab that shows every kind.
+    model.setQuery(QStringLiteral("e"));
+    const int listingsBefore = store->listings;
+
+    const std::vector<std::pair<const char*, std::function<void()>>> operations{
+        {"capture new", [&] { copy(QStringLiteral("epsilon five")); }},
+        {"deduplicate", [&] { copy(QStringLiteral("beta two")); }},
+        {"pin", [&] { controller->togglePin(shown(QStringLiteral("gamma three"))); }},
+        {"pin another", [&] { controller->togglePin(shown(QStringLiteral("alpha one"))); }},
+        {"move pin", [&] { controller->movePin(shown(QStringLiteral("alpha one")), 1); }},
+        {"capture past the limit trims",
+         [&] {
+             copy(QStringLiteral("zeta six"));
+             copy(QStringLiteral("eta seven"));
+             copy(QStringLiteral("theta eight"));
+         }},
+        {"unpin", [&] { controller->togglePin(shown(QStringLiteral("gamma three"))); }},
+        {"delete", [&] { controller->deleteItem(shown(QStringLiteral("delta four"))); }},
+        {"deduplicate a pinned item", [&] { copy(QStringLiteral("alpha one")); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        operation();
+        // The popup's store tasks end on the event loop; a persistent store takes a moment.
+        QList<ClipItem> stored;
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                stored = test::await(store->inner->items());
+                return model.items() == stored;
+            },
+            2000);
+        EXPECT_TRUE(settled);
+        PopupViewModel whole;
+        whole.setSortOrder(model.sortOrder());
+        whole.setQuery(model.query());
+        whole.setSearchMode(model.searchMode());
+        whole.setCategory(model.category());
+        whole.fill(stored);
+        EXPECT_EQ(describe(model.items()), describe(whole.items()));
+        EXPECT_EQ(model.items(), whole.items());
+        EXPECT_EQ(describe(model.index().allItems()), describe(whole.index().allItems()));
+        EXPECT_TRUE(model.index() == whole.index());
+        EXPECT_EQ(describe(model.results()), describe(whole.results()));
+        EXPECT_EQ(model.results(), whole.results());
+        EXPECT_EQ(model.counts(), whole.counts());
+    }
+    // None of it read the whole history again.
+    EXPECT_EQ(store->listings, listingsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoresAndSortOrders, PopupListUpdateTest,
+    testing::Values(Setting{"InMemoryByLastUse", false, HistorySortOrder::lastUsed},
+                    Setting{"InMemoryByFirstCopy", false, HistorySortOrder::firstCopied},
+                    Setting{"SQLiteByLastUse", true, HistorySortOrder::lastUsed},
+                    Setting{"SQLiteByFirstCopy", true, HistorySortOrder::firstCopied}),
+    [](const testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
+
+TEST(PopupViewModelUpdate, AnIndexOutOfStepWithTheItemsIsBuiltAgain) {
+    PopupViewModel model;
+    ClipItem item;
+    item.id = QUuid::createUuid();
+    item.title = QStringLiteral("only");
+    item.createdAt = item.lastUsedAt = Timestamp{1};
+    model.setItems({item}); // an index that was never built
+    ClipItem other = item;
+    other.id = QUuid::createUuid();
+    other.title = QStringLiteral("other");
+    other.createdAt = other.lastUsedAt = Timestamp{2};
+    model.update({other}, {});
+    PopupViewModel whole;
+    whole.fill({other, item});
+    EXPECT_TRUE(model.index() == whole.index());
+    EXPECT_EQ(model.results(), whole.results());
+}
+
+} // namespace
+} // namespace brindlo
