@@ -460,9 +460,21 @@ void PopupView::updateItemCount() {
     itemCount->setText(ItemCount::text(model->count(model->category())));
 }
 
+void PopupView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The list may have been scrolled by hand, or refilled while hidden, with the selection
+    // unchanged: an opening popup shows its selection, the first row whole.
+    listView->doItemsLayout();
+    scrollToSelection();
+}
+
 void PopupView::scrollToSelection() {
     const auto selected = model->selectedIndex();
     if (!selected || *selected < 0 || *selected >= rows->rowCount()) {
+        return;
+    }
+    if (*selected == 0) {
+        listView->scrollToTop(); // with the section header above the first row
         return;
     }
     listView->scrollTo(rows->index(int(*selected)), QAbstractItemView::PositionAtCenter);

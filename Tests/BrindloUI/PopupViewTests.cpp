@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -172,6 +173,41 @@ TEST(PopupViewTest, AClickSelectsTheRowThenActivatesIt) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_EQ(f.model.selectedIndex(), 2);
     EXPECT_EQ(f.calls, QStringList({"activate beta"}));
+}
+
+TEST(PopupViewTest, TheFirstRowIsWholeWhenThePopupOpens) {
+    Fixture f;
+    QList<ClipItem> many;
+    for (int i = 0; i < 30; ++i) {
+        many.append(makeItem(QStringLiteral("item %1").arg(i), i < 2));
+    }
+    f.model.fill(many);
+    QListView* list = f.view.list();
+    const auto firstRowWhole = [&] {
+        QApplication::processEvents();
+        const QRect first = list->visualRect(f.view.resultModel()->index(0));
+        return list->verticalScrollBar()->value() == 0 && first.top() >= 0;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> whileHidden;
+    } cases[] = {
+        {"nothing changed", [] {}},
+        {"reloaded", [&] { f.model.fill(many); }},
+        {"scrolled by hand", [&] { list->verticalScrollBar()->setValue(37); }},
+    };
+    for (const auto& c : cases) {
+        // Used down the list, then hidden; opened again with the first row selected.
+        f.model.selectLast();
+        QApplication::processEvents();
+        ASSERT_GT(list->verticalScrollBar()->value(), 0) << c.name;
+        f.view.hide();
+        f.model.setSelectedIndex(0);
+        c.whileHidden();
+        f.model.setQuery(QString());
+        f.view.show();
+        EXPECT_TRUE(firstRowWhole()) << c.name << " at " << list->verticalScrollBar()->value();
+    }
 }
 
 TEST(PopupViewTest, TheResultModelStaysConsistentThroughRefills) {
