@@ -15,6 +15,7 @@
 #include "BrindloUI/Settings/SettingsPresenter.hpp"
 #include "BrindloUI/SymbolImage.hpp"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -50,7 +51,8 @@ AppCoordinator::Services systemServices(UserDefaults& defaults) {
 
 } // namespace
 
-AppDelegate::AppDelegate() {
+AppDelegate::AppDelegate()
+    : keys([this] { appCoordinator->openSettings(); }, [] { QCoreApplication::quit(); }) {
     AppCoordinator::Services services = systemServices(defaults);
     services.confirmClearEverything = &AppDelegate::confirmClearEverything;
     appCoordinator = std::make_unique<AppCoordinator>(std::move(services));
@@ -58,6 +60,7 @@ AppDelegate::AppDelegate() {
     connect(&menu, &QMenu::aboutToShow, this,
             [this] { MenuBarMenu::populate(menu, *appCoordinator); });
     MenuBarMenu::populate(menu, *appCoordinator);
+    QApplication::instance()->installEventFilter(&keys);
     tray.setContextMenu(&menu);
     tray.setToolTip(trayName);
     // A left click opens the same menu as a right click.
@@ -91,7 +94,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::updateIcon() {
     const MenuBarIconStyle style = appCoordinator->preferences().menuBarIconStyle;
-    tray.setIcon(SymbolImage::icon(MenuBarIconStyles::symbolName(style)));
+    tray.setIcon(
+        SymbolImage::trayIcon(MenuBarIconStyles::symbolName(style), QApplication::palette()));
 }
 
 void AppDelegate::reportMissingTray() {
@@ -106,6 +110,7 @@ bool AppDelegate::confirmClearEverything() {
     QMessageBox alert;
     alert.setIcon(QMessageBox::Warning);
     alert.setWindowTitle(QStringLiteral("Brindlo"));
+    alert.setWindowIcon(SymbolImage::applicationIcon());
     alert.setText(QObject::tr("Delete all clipboard history, including pinned items?"));
     alert.setInformativeText(QObject::tr("This can't be undone. Pinned items will be deleted too. "
                                          "To keep your pins, use Clear History instead."));

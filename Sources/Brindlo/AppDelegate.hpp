@@ -2,6 +2,7 @@
 
 #include "BrindloPlatform/SettingsUserDefaults.hpp"
 #include "BrindloUI/AppCoordinator.hpp"
+#include "BrindloUI/ApplicationKeys.hpp"
 
 #include <QMenu>
 #include <QObject>
@@ -33,6 +34,7 @@ private:
     static bool confirmClearEverything();
 
     SettingsUserDefaults defaults;
+    ApplicationKeys keys;
     std::unique_ptr<AppCoordinator> appCoordinator;
     QMenu menu;
     QSystemTrayIcon tray;

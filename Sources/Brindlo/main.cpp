@@ -1,6 +1,7 @@
 #include "Brindlo/AppDelegate.hpp"
 #include "BrindloCore/Brindlo.hpp"
 #include "BrindloPlatformX11/InstanceLock.hpp"
+#include "BrindloUI/SymbolImage.hpp"
 
 #include <QApplication>
 #include <QTimer>
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Brindlo"));
     QApplication::setApplicationVersion(Brindlo::version);
     QGuiApplication::setDesktopFileName(Brindlo::bundleIdentifier);
+    QApplication::setWindowIcon(SymbolImage::applicationIcon());
     // Lives in the tray: closing the welcome or settings window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -2,6 +2,7 @@
 
 #include "BrindloCore/Brindlo.hpp"
 #include "BrindloUI/FirstRunView.hpp"
+#include "BrindloUI/SymbolImage.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -46,6 +47,7 @@ void FirstRunPresenter::present(const KeyCombo& shortcut) {
     view->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint);
     view->setWindowTitle(windowTitle);
+    view->setWindowIcon(SymbolImage::applicationIcon());
     *keep = view;
     welcome = view;
 

@@ -1,6 +1,7 @@
 #include "BrindloUI/PopupView.hpp"
 
 #include "BrindloCore/VirtualKey.hpp"
+#include "BrindloUI/HiddenFromAccessibility.hpp"
 #include "BrindloUI/ItemCount.hpp"
 #include "BrindloUI/KeyCap.hpp"
 #include "BrindloUI/KeyDisplay.hpp"
@@ -89,6 +90,7 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
         symbolLabel(QStringLiteral("magnifyingglass"), 12, UIStyle::secondary(colors), this));
     field = new PopupSearchField(this);
     field->setPlaceholderText(QStringLiteral("Search"));
+    field->setAccessibleName(QStringLiteral("Search"));
     field->setFont(UIStyle::systemFont(13));
     QPalette fieldPalette = field->palette();
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
@@ -108,7 +110,7 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     clearButton->setCursor(Qt::ArrowCursor);
     searchRow->addWidget(clearButton);
     focusHint = new KeyCap(KeyDisplay::text({VirtualKey::f, KeyModifiers::command()}), this);
-    focusHint->setAccessibleName(QString());
+    HiddenFromAccessibility::hide(focusHint);
     searchRow->addWidget(focusHint);
     root->addLayout(searchRow);
     root->addWidget(divider(this));
@@ -131,6 +133,7 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     header->addStretch(1);
     auto arrows = textLabel(QStringLiteral("\u2190 \u2192"), UIStyle::monospacedFont(10),
                             UIStyle::tertiary(colors), this);
+    HiddenFromAccessibility::hide(arrows);
     header->addWidget(arrows);
     root->addLayout(header);
     root->addWidget(divider(this));
@@ -223,6 +226,7 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     itemCount->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     itemCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     itemCount->setMinimumWidth(0);
+    HiddenFromAccessibility::hide(itemCount);
     legendRow->addWidget(itemCount, 1);
     root->addWidget(legend);
 

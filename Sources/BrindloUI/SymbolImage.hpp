@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPalette>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -18,10 +19,20 @@ public:
     /// Looked up once per name and kept; a null icon for a name Brindlo has no drawing for.
     static QIcon icon(const QString& symbolName);
 
-    /// The symbol drawn in one colour, as the interface shows symbols, at a size in
-    /// device-independent pixels for a screen of the given pixel ratio.
+    /// The symbol at a size in device-independent pixels for a screen of the given pixel ratio:
+    /// Brindlo's own one-colour drawings in the given colour, a theme's icon as the theme drew it
+    /// (recolouring a theme's full-colour icon would leave a solid blob).
     static QPixmap pixmap(const QString& symbolName, QSize size, const QColor& color,
                           qreal devicePixelRatio = 1.0);
+
+    /// The tray's glyph: the icon theme's symbolic icon for the symbol where it has one (the
+    /// panel draws it in its own colour), else Brindlo's drawing in the text colour of the
+    /// palette, so it shows on light and dark panels alike.
+    static QIcon trayIcon(const QString& symbolName, const QPalette& palette);
+
+    /// Brindlo's own icon, for every window and alert: the installed one from the icon theme,
+    /// else the built-in copy.
+    static QIcon applicationIcon();
 
     /// The freedesktop icon name tried first for a symbol; empty when none fits.
     static QString themeIconName(const QString& symbolName);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 
+#include <algorithm>
+
 namespace brindlo {
 
 namespace {
@@ -47,15 +49,22 @@ QColor UIStyle::material(const QPalette& palette, bool translucent) {
 }
 
 QFont UIStyle::systemFont(qreal size, QFont::Weight weight) {
-    QFont font = QApplication::font();
-    font.setPixelSize(qRound(size));
-    font.setWeight(weight);
-    return font;
+    return scaled(QApplication::font(), size, weight);
 }
 
 QFont UIStyle::monospacedFont(qreal size, QFont::Weight weight) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(qRound(size));
+    return scaled(QFontDatabase::systemFont(QFontDatabase::FixedFont), size, weight);
+}
+
+QFont UIStyle::scaled(QFont font, qreal size, QFont::Weight weight) {
+    // The body size is the desktop's own; the other styles keep their proportion to it.
+    const QFont desktop = QApplication::font();
+    const qreal factor = size / bodySize;
+    if (desktop.pointSizeF() > 0) {
+        font.setPointSizeF(desktop.pointSizeF() * factor);
+    } else {
+        font.setPixelSize(std::max(1, qRound(desktop.pixelSize() * factor)));
+    }
     font.setWeight(weight);
     return font;
 }

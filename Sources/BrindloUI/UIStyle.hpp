@@ -7,7 +7,8 @@
 namespace brindlo {
 
 /// The one place where the interface's named styles meet the desktop's palette and fonts.
-/// Sizes are in device-independent pixels, which the layouts use as points.
+/// Font sizes are relative to the body size, which is the desktop's interface font: a larger
+/// desktop font makes every text larger in proportion.
 class UIStyle final {
 public:
     UIStyle() = delete;
@@ -26,9 +27,12 @@ public:
     /// The window's background colour behind the translucent material.
     static QColor material(const QPalette& palette, bool translucent);
 
-    /// The desktop's interface font at a size and weight.
+    /// The size the styles are given in that stands for the desktop font's own size.
+    static constexpr qreal bodySize = 13;
+
+    /// The desktop's interface font at a size relative to the body size, and a weight.
     static QFont systemFont(qreal size, QFont::Weight weight = QFont::Normal);
-    /// The desktop's fixed-width font at a size and weight.
+    /// The desktop's fixed-width font at a size relative to the body size, and a weight.
     static QFont monospacedFont(qreal size, QFont::Weight weight = QFont::Normal);
 
     // Text styles.
@@ -37,6 +41,9 @@ public:
     static QFont subheadline() { return systemFont(11); }
     static QFont footnote() { return systemFont(10); }
     static QFont caption() { return systemFont(10); }
+
+private:
+    static QFont scaled(QFont font, qreal size, QFont::Weight weight);
 };
 
 } // namespace brindlo

@@ -42,6 +42,7 @@ TEST(FirstRunPresenterTest, PresentIfNeededSetsTheFlagOnceAndShowsTheShortcut) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Welcome to Brindlo");
     EXPECT_EQ(window->size(), QSize(460, 420));
+    EXPECT_FALSE(window->windowIcon().isNull());
     const QStringList texts = labels(window);
     EXPECT_TRUE(texts.contains("Press Ctrl+Alt+V"));
     EXPECT_EQ(texts.indexOf("Brindlo is running"), 0);

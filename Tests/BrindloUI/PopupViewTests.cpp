@@ -5,8 +5,10 @@
 #include "BrindloUI/PopupSearchField.hpp"
 #include "BrindloUI/PopupView.hpp"
 #include "BrindloUI/PopupViewModel.hpp"
+#include "BrindloUI/UIStyle.hpp"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
@@ -29,6 +31,15 @@ ClipItem makeItem(const QString& title, bool pinned = false, ClipKind kind = Cli
     item.isPinned = pinned;
     item.pinnedAt = pinned ? std::optional(Timestamp{1}) : std::nullopt;
     return item;
+}
+
+QLabel* labelWithText(const QWidget& root, const QString& text) {
+    for (QLabel* label : root.findChildren<QLabel*>()) {
+        if (label->text() == text) {
+            return label;
+        }
+    }
+    return nullptr;
 }
 
 struct Fixture {
@@ -112,6 +123,16 @@ TEST(PopupViewTest, TheTrailingPartOfTheSearchField) {
     auto clear = f.view.findChild<QToolButton*>();
     auto hint = f.view.findChildren<KeyCap*>().first();
     ASSERT_EQ(hint->label(), "Ctrl+F");
+    // The cap, the arrows and the count repeat what the field, tabs and list say already.
+    for (QWidget* decoration : std::initializer_list<QWidget*>{hint, labelWithText(f.view, "← →"),
+                                                               labelWithText(f.view, "3 items")}) {
+        ASSERT_TRUE(decoration);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(decoration);
+        EXPECT_TRUE(accessible->state().invisible);
+        EXPECT_EQ(accessible->text(QAccessible::Name), "");
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.view.searchField())->text(QAccessible::Name),
+              "Search");
     const auto state = [&] {
         return QStringLiteral("%1%2")
             .arg(clear->isVisible() ? "clear" : "")
@@ -224,6 +245,19 @@ TEST(PopupViewTest, TheResultModelStaysConsistentThroughRefills) {
                   ->data(f.view.resultModel()->index(0), Qt::AccessibleTextRole)
                   .toString(),
               "text: one");
+}
+
+TEST(PopupViewTest, TextSizesFollowTheDesktopFont) {
+    const QFont desktop = QApplication::font();
+    QFont large = desktop;
+    large.setPointSizeF(14);
+    QApplication::setFont(large);
+    EXPECT_EQ(UIStyle::body().pointSizeF(), 14);
+    EXPECT_NEAR(UIStyle::subheadline().pointSizeF(), 14.0 * 11 / 13, 0.01);
+    EXPECT_NEAR(UIStyle::monospacedFont(10).pointSizeF(), 14.0 * 10 / 13, 0.01);
+    Fixture f;
+    EXPECT_EQ(f.view.searchField()->font().pointSizeF(), 14);
+    QApplication::setFont(desktop);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "BrindloUI/Settings/SettingsPresenter.hpp"
 #include "BrindloUI/Settings/SettingsWindow.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -219,6 +220,23 @@ TEST_F(SettingsWindowTests, TextsNameWhatALinuxDesktopHas) {
                     ->text()
                     .endsWith(QStringLiteral(" px")));
 
+    // Pickers are named by their titles: in their own name, or (a combo box, whose name on
+    // Linux is its current entry) by the label they are labelled by.
+    for (const auto& [name, title] :
+         {std::pair{"menuBarIconStyle", "Tray icon"}, std::pair{"popupPosition", "Show the popup"},
+          std::pair{"pasteBehavior", "When you pick an item"},
+          std::pair{"historyLimit", "History size"},
+          std::pair{"titleDisplayLength", "Item text length"}}) {
+        QWidget* picker = find<QWidget>(QString::fromUtf8(name));
+        ASSERT_TRUE(picker);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(picker);
+        QStringList names{accessible->text(QAccessible::Name)};
+        for (const auto& [label, relation] : accessible->relations(QAccessible::Label)) {
+            names.append(label->text(QAccessible::Name));
+        }
+        EXPECT_TRUE(names.contains(QString::fromUtf8(title))) << name;
+    }
+
     // Nothing names a Mac thing or shows a key by a Mac glyph.
     const QRegularExpression mac(QStringLiteral(
         "macOS|\\bMac\\b|\\bDock\\b|menu bar|System Settings|Finder|Accessibility|[⌘⌥⌃⇧⎋⌫↩]"));
@@ -230,6 +248,7 @@ TEST_F(SettingsWindowTests, TextsNameWhatALinuxDesktopHas) {
 TEST_F(SettingsWindowTests, IsOneFixedWindowThatKeepsItsTabAndStateWhenClosed) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Brindlo Settings"));
     EXPECT_EQ(window->size(), QSize(480, 460));
+    EXPECT_FALSE(window->windowIcon().isNull());
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     QTabWidget* tabs = window->tabs();
     ASSERT_EQ(tabs->count(), 4);

@@ -1,11 +1,13 @@
 #include "BrindloUI/Settings/SettingsForm.hpp"
 
+#include "BrindloUI/Settings/KeyRecorderView.hpp"
 #include "BrindloUI/UIStyle.hpp"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QSlider>
 #include <QVBoxLayout>
 
 namespace brindlo {
@@ -43,6 +45,14 @@ QWidget* SettingsForm::labelledRow(const QString& title, QWidget* content) {
     auto* label = new QLabel(title);
     label->setTextFormat(Qt::PlainText);
     label->setBuddy(content);
+    // A picker is named by its title; a recorder names itself by its keys.
+    QWidget* picker = content;
+    if (auto* slider = content->findChild<QSlider*>()) {
+        picker = slider;
+    }
+    if (!qobject_cast<KeyRecorderView*>(picker)) {
+        picker->setAccessibleName(title);
+    }
     layout->addWidget(label);
     layout->addStretch();
     layout->addWidget(content);

@@ -16,6 +16,7 @@ SettingsWindow::SettingsWindow(PreferencesStore& store, LoginItemService& loginI
                                QStringList applicationFolders, QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Brindlo Settings"));
+    setWindowIcon(SymbolImage::applicationIcon());
     // Titled, closable, minimizable; never resized.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
