@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
 
@@ -71,7 +72,24 @@ TEST_F(AppEndToEndTest, FirstLaunchWelcomesAndTheNextDoesNot) {
     EXPECT_EQ(session.current().state(), QProcess::Running);
 }
 
-TEST_F(AppEndToEndTest, CopiesAreRecordedKeptAcrossARestartAndASecondInstanceExits) {
+TEST_F(AppEndToEndTest, HelpAndVersionPrintAndStartNothing) {
+    for (const char* option : {"--help", "--version"}) {
+        const auto run = session.runSecond({QString::fromLatin1(option)});
+        EXPECT_EQ(run->exitCode(), 0) << option;
+        const QString out = QString::fromUtf8(run->readAllStandardOutput());
+        EXPECT_TRUE(out.contains("Brindlo")) << option;
+        EXPECT_TRUE(option != std::string_view("--help") || out.contains("--version"));
+    }
+    // Nothing was made: no settings, no history.
+    EXPECT_FALSE(QFileInfo::exists(session.configFile()));
+    EXPECT_FALSE(QFileInfo::exists(session.dataFolder()));
+    // An unknown option is an error.
+    const auto wrong = session.runSecond({"--no-such-option"});
+    EXPECT_EQ(wrong->exitCode(), 1);
+    EXPECT_TRUE(wrong->readAllStandardError().contains("no-such-option"));
+}
+
+TEST_F(AppEndToEndTest, CopiesAreRecordedKeptAcrossARestartAndASecondInstanceOpensSettings) {
     presetSettings([](Preferences&) {});
     session.launch();
     ASSERT_TRUE(session.waitForTrayIcon());
@@ -82,12 +100,25 @@ TEST_F(AppEndToEndTest, CopiesAreRecordedKeptAcrossARestartAndASecondInstanceExi
     }
     EXPECT_EQ(session.titles(), texts);
 
-    // A second start finds the first, says so and leaves everything alone.
-    const auto second = session.runSecond();
-    EXPECT_EQ(second->state(), QProcess::NotRunning);
-    EXPECT_EQ(second->exitCode(), 1);
-    EXPECT_TRUE(second->readAllStandardError().contains("already running"));
+    // A second start finds the first, whatever its runtime folder says, has it open its
+    // settings (reachable without a tray), says so and leaves everything else alone.
+    QProcessEnvironment elsewhere = session.environment();
+    elsewhere.insert("XDG_RUNTIME_DIR", session.home());
+    QProcessEnvironment unset = session.environment();
+    unset.remove("XDG_RUNTIME_DIR");
+    for (const QProcessEnvironment& environment : {session.environment(), elsewhere, unset}) {
+        const auto second = session.runSecond({}, environment);
+        EXPECT_EQ(second->state(), QProcess::NotRunning);
+        EXPECT_EQ(second->exitCode(), 0);
+        EXPECT_TRUE(second->readAllStandardError().contains("already running"));
+        EXPECT_TRUE(waitForWindow("Brindlo Settings"));
+        // Closed as a user closes it, through the window manager.
+        run("xdotool", {"search", "--name", "^Brindlo Settings$", "windowactivate", "--sync"});
+        run("xdotool", {"key", "alt+F4"});
+        EXPECT_TRUE(QTest::qWaitFor([] { return !findWindow("Brindlo Settings"); }, 5000));
+    }
     EXPECT_EQ(session.current().state(), QProcess::Running);
+    EXPECT_EQ(session.titles(), texts);
 
     ASSERT_TRUE(session.quitThroughTrayMenu());
     session.launch();
@@ -294,6 +325,9 @@ TEST(AppWithoutTrayTest, RecordsAndSaysSoOnceThenDocksWhenATrayAppears) {
     copyText("recorded without a tray");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return session.titles().contains("recorded without a tray"); }, 5000));
+    // Starting it again is the way to its settings without a tray.
+    EXPECT_EQ(session.runSecond()->exitCode(), 0);
+    EXPECT_TRUE(waitForWindow("Brindlo Settings"));
 
     TrayHost tray;
     EXPECT_TRUE(session.waitForTrayIcon());

@@ -82,10 +82,12 @@ QProcess& AppSession::launch(bool keepErrors) {
     return *brindlo;
 }
 
-std::unique_ptr<QProcess> AppSession::runSecond(int timeoutMs) {
+std::unique_ptr<QProcess> AppSession::runSecond(const QStringList& arguments,
+                                                std::optional<QProcessEnvironment> environment,
+                                                int timeoutMs) {
     auto second = std::make_unique<QProcess>();
-    second->setProcessEnvironment(environment());
-    second->start(QStringLiteral(BRINDLO_EXECUTABLE), {});
+    second->setProcessEnvironment(environment.value_or(this->environment()));
+    second->start(QStringLiteral(BRINDLO_EXECUTABLE), arguments);
     second->waitForFinished(timeoutMs);
     return second;
 }
@@ -93,7 +95,7 @@ std::unique_ptr<QProcess> AppSession::runSecond(int timeoutMs) {
 std::optional<QRect> AppSession::waitForTrayIcon(int timeoutMs) const {
     // The docked icon is a small window of class Brindlo inside the tray host.
     static const QRegularExpression iconLine(QStringLiteral(
-        R"("Brindlo": \("Brindlo" "Brindlo"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))"));
+        R"("Brindlo": \("brindlo" "Brindlo"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))"));
     std::optional<QRect> found;
     (void)QTest::qWaitFor(
         [&] {

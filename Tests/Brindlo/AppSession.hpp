@@ -49,8 +49,11 @@ public:
     /// reading when asked, else it goes to the test's.
     QProcess& launch(bool keepErrors = false);
     QProcess& current() { return *brindlo; }
-    /// Runs a second Brindlo to its end.
-    std::unique_ptr<QProcess> runSecond(int timeoutMs = 5000);
+    /// Runs a second Brindlo to its end, with these arguments and environment (the session's
+    /// when none is given).
+    std::unique_ptr<QProcess> runSecond(const QStringList& arguments = {},
+                                        std::optional<QProcessEnvironment> environment = {},
+                                        int timeoutMs = 10000);
 
     /// The tray icon's rectangle on the screen once it is docked.
     std::optional<QRect> waitForTrayIcon(int timeoutMs = 5000) const;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+namespace brindlo {
+
+/// How a second start reaches the running Brindlo: a local socket next to the instance lock, open
+/// to this user alone, that carries one request (open the settings window) and nothing else.
+/// Peers of another user are turned away on both ends. Main thread only.
+class InstanceChannel final : public QObject {
+    Q_OBJECT
+
+public:
+    /// The socket that goes with a lock file.
+    static QString pathFor(const QString& lockPath);
+    /// Listens at `path`, replacing a socket an ended run left there (the caller holds the lock).
+    /// None when the socket cannot be made; `error` then says why.
+    static std::unique_ptr<InstanceChannel> listen(const QString& path, QString* error = nullptr);
+    /// Asks the Brindlo listening at `path` to open its settings window, waiting up to `timeout`
+    /// (it may still be starting); true once it confirmed.
+    static bool requestSettings(const QString& path, std::chrono::milliseconds timeout);
+
+signals:
+    void settingsRequested();
+
+private:
+    InstanceChannel() = default;
+    void serve();
+
+    QLocalServer server;
+};
+
+} // namespace brindlo
