@@ -19,22 +19,7 @@
 
 using namespace brindlo;
 
-// The address sanitizer's allocator and shadow memory make resident sizes say nothing.
-#if defined(__SANITIZE_ADDRESS__)
-#define BRINDLO_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRINDLO_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace {
-
-#ifdef BRINDLO_ADDRESS_SANITIZER
-constexpr bool residentMemoryTellsAnything = false;
-#else
-constexpr bool residentMemoryTellsAnything = true;
-#endif
 
 const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
 const QString gnomeName = QStringLiteral("Screenshot from 2026-12-14 09-12-03.png");
@@ -332,7 +317,7 @@ TEST_F(LocalFileManagerTest, AHugeSparseFileIsRefusedWithoutBeingRead) {
     const std::int64_t before = test::residentBytes();
     EXPECT_EQ(files.read(path(gnomeName), 33554432),
               FileManager::ReadResult(FileManager::ReadRefusal::tooLarge));
-    if (residentMemoryTellsAnything) {
+    if (test::residentMemoryTellsAnything) {
         EXPECT_LE(test::residentPeakBytes() - before, std::int64_t(8) << 20);
     }
 }

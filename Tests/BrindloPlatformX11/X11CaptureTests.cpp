@@ -31,25 +31,10 @@
 #include <iostream>
 #include <optional>
 
-// The address sanitizer's allocator holds freed memory in quarantine and adds shadow memory:
-// resident sizes say nothing about the code there.
-#if defined(__SANITIZE_ADDRESS__)
-#define BRINDLO_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRINDLO_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace brindlo {
 namespace {
 
-#ifdef BRINDLO_ADDRESS_SANITIZER
-constexpr bool residentMemoryTellsAnything = false;
-#else
-constexpr bool residentMemoryTellsAnything = true;
-#endif
-
+using test::residentMemoryTellsAnything;
 using Event = CaptureEngine::Event;
 using Kind = PrivacyFilter::Decision::Kind;
 using test::Peer;

@@ -6,7 +6,23 @@
 
 #include <cstdint>
 
+// The address sanitizer's allocator holds freed memory in quarantine and adds shadow memory:
+// resident sizes say nothing about the code there.
+#if defined(__SANITIZE_ADDRESS__)
+#define BRINDLO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRINDLO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace brindlo::test {
+
+#ifdef BRINDLO_ADDRESS_SANITIZER
+inline constexpr bool residentMemoryTellsAnything = false;
+#else
+inline constexpr bool residentMemoryTellsAnything = true;
+#endif
 
 namespace detail {
 
