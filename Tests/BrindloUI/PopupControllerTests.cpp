@@ -32,6 +32,17 @@ namespace {
     throw StoreError::blobUnavailable(QStringLiteral("gone"));
 }
 
+// A plain picture of that size in PNG form.
+QByteArray pngBytes(QSize size, QColor colour) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
 QString errorText() {
     return QString::fromUtf8(StoreError::blobUnavailable(QStringLiteral("gone")).what());
 }
@@ -455,12 +466,7 @@ TEST_F(PopupControllerTest, CommandDigitBeyondTheRowsIsConsumedAndDoesNothing) {
 }
 
 TEST_F(PopupControllerTest, ThumbnailsComeFromImagePayloadsOnly) {
-    QImage picture(400, 200, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    const QByteArray png = pngBytes(QSize(400, 200), Qt::red);
     const ClipItem image = add("shot", false, 1, ClipKind::image, png);
     const ClipItem text = add("words", false, 2);
     make();
@@ -481,12 +487,7 @@ TEST_F(PopupControllerTest, ThumbnailsAreTwiceThePreviewHeight) {
         EXPECT_EQ(PopupController::thumbnailPixelSize(c.height), c.pixels) << c.height;
     }
 
-    QImage picture(1000, 500, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    const QByteArray png = pngBytes(QSize(1000, 500), Qt::red);
     const ClipItem image = add("shot", false, 1, ClipKind::image, png);
     Preferences tall = Preferences::defaults();
     tall.imagePreviewHeight = 200;
@@ -497,12 +498,7 @@ TEST_F(PopupControllerTest, ThumbnailsAreTwiceThePreviewHeight) {
 }
 
 TEST_F(PopupControllerTest, RowsShowThumbnailsFromTheOneBoundedCache) {
-    QImage picture(400, 200, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    const QByteArray png = pngBytes(QSize(400, 200), Qt::red);
     const ClipItem image = add("shot", false, 1, ClipKind::image, png);
     const ClipItem text = add("words", false, 2);
     auto pressure = std::make_shared<MemoryMemoryPressureSource>();
@@ -528,12 +524,7 @@ TEST_F(PopupControllerTest, ThumbnailsFromBlobFilesFallBackToTheNextImagePayload
     QTemporaryDir folder;
     // Every payload above 16 bytes goes to a blob file.
     auto sqlite = std::make_shared<SQLiteClipboardStore>(folder.path(), 16);
-    QImage picture(300, 600, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    const QByteArray png = pngBytes(QSize(300, 600), Qt::blue);
     ClipItem item;
     item.id = QUuid::createUuid();
     item.kind = ClipKind::image;
