@@ -223,6 +223,59 @@ TEST_F(AppEndToEndTest, ANewScreenshotIsRelayedOnceWholeAndTrashed) {
     EXPECT_TRUE(QFile::exists(photo));
 }
 
+TEST_F(AppEndToEndTest, ABurstOfScreenshotsIsRecordedWholeAndNothingElseIsTouched) {
+    presetSettings([](Preferences& p) {
+        p.copyScreenshotsToClipboard = true;
+        p.moveCopiedScreenshotsToTrash = true;
+    });
+    const QString folder = QDir(session.home()).filePath("Pictures/Screenshots");
+    const QString staging = QDir(session.home()).filePath("staging");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(staging));
+    session.launch();
+    ASSERT_TRUE(session.waitForTrayIcon());
+    QTest::qWait(500);
+
+    QStringList names;
+    for (int i = 0; i < 20; ++i) {
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(QColor(10 * i, 40, 200 - 5 * i));
+        const QString name =
+            QStringLiteral("Screenshot_20261214_0912%1.png").arg(i, 2, 10, QChar(u'0'));
+        ASSERT_TRUE(image.save(QDir(staging).filePath(name), "PNG"));
+        names.append(name);
+    }
+    // A link and a text file named like screenshots, and a photo, arrive with them.
+    const QString secret = QDir(session.home()).filePath("secret.txt");
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write("secret") > 0);
+    }
+    const QString link = QDir(folder).filePath("Screenshot_2026-12-14_09-12-03.png");
+    ASSERT_TRUE(QFile::link(secret, link));
+    const QString text = QDir(folder).filePath("Screenshot from 2026-12-14 09-12-03.png");
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write("not an image") > 0);
+    }
+    for (const QString& name : names) {
+        ASSERT_TRUE(QFile::rename(QDir(staging).filePath(name), QDir(folder).filePath(name)));
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QDir(session.trashFolder()).entryList(QDir::Files).size() == 20; }, 30000))
+        << QDir(session.trashFolder()).entryList(QDir::Files).size() << " trashed";
+    EXPECT_EQ(session.itemCount("image"), 20);
+    EXPECT_EQ(session.itemCount(), 20);
+    QStringList trashed = QDir(session.trashFolder()).entryList(QDir::Files);
+    trashed.sort();
+    EXPECT_EQ(trashed, names);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFile::exists(text));
+    EXPECT_TRUE(QFile::exists(secret));
+}
+
 TEST_F(AppEndToEndTest, TheSummonShortcutShowsThePopupAndReturnPastesTheMatch) {
     presetSettings([](Preferences&) {});
     session.launch();
