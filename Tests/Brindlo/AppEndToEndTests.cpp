@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <tuple>
 
 using namespace brindlo;
 using namespace brindlo::test;
@@ -200,16 +201,21 @@ TEST_F(AppEndToEndTest, ANewScreenshotIsRelayedOnceWholeAndTrashed) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(png), png.size());
     }
-    // Written slowly in pieces, as a screenshot tool on a busy disk would.
+    // Written slowly in pieces, as a screenshot tool on a busy disk would, and in two passes
+    // with the file closed in between.
     const QString name = QStringLiteral("Screenshot from 2026-12-14 09-12-03.png");
     const QString path = QDir(folder).filePath(name);
-    {
+    const qsizetype half = png.size() / 2;
+    for (const auto& [from, to, mode] : {std::tuple{qsizetype(0), half, QIODevice::WriteOnly},
+                                         std::tuple{half, png.size(), QIODevice::Append}}) {
         QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        for (qsizetype offset = 0; offset < png.size(); offset += 64) {
-            ASSERT_GT(file.write(png.mid(offset, 64)), 0);
+        ASSERT_TRUE(file.open(mode | QIODevice::Unbuffered));
+        for (qsizetype offset = from; offset < to; offset += 64) {
+            ASSERT_GT(file.write(png.mid(offset, std::min<qsizetype>(64, to - offset))), 0);
             QTest::qWait(20);
         }
+        file.close();
+        QTest::qWait(100);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.itemCount("image") == 1; }, 5000));
     const QByteArray targets = run("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"});
