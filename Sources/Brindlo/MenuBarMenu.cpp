@@ -3,15 +3,36 @@
 #include "BrindloCore/Brindlo.hpp"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QWidgetAction>
 
 namespace brindlo {
 
 namespace {
 
+// A longer line (a failure with its reason) wraps at this width instead of stretching the menu
+// across the screen.
+constexpr int textLineWidth = 440;
+// Where the menu's entries start their text, past the room for icons.
+constexpr int textLineIndent = 28;
+
 /// A line of text the user cannot pick.
 void addTextLine(QMenu& menu, const QString& text) {
-    QAction* line = menu.addAction(text);
+    if (menu.fontMetrics().horizontalAdvance(text) <= textLineWidth) {
+        QAction* line = menu.addAction(text);
+        line->setEnabled(false);
+        return;
+    }
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setContentsMargins(textLineIndent, 3, 12, 3);
+    label->setFixedWidth(textLineWidth + textLineIndent + 12);
+    label->setEnabled(false);
+    auto* line = new QWidgetAction(&menu);
+    line->setText(text); // what menus without widgets show, and screen readers read
+    line->setDefaultWidget(label);
     line->setEnabled(false);
+    menu.addAction(line);
 }
 
 } // namespace
