@@ -25,7 +25,8 @@ namespace brindlo {
 
 namespace {
 
-AppCoordinator::Services systemServices(UserDefaults& defaults) {
+AppCoordinator::Services systemServices(UserDefaults& defaults,
+                                        std::function<QRect()> trayIconGeometry) {
     AppCoordinator::Services services;
     services.defaults = &defaults;
     services.pasteboard = std::make_shared<X11Pasteboard>();
@@ -35,12 +36,15 @@ AppCoordinator::Services systemServices(UserDefaults& defaults) {
     services.screenshotQuery = std::make_shared<InotifyScreenshotQuery>();
     services.fileManager = std::make_shared<LocalFileManager>();
     services.supportDirectory = &Brindlo::supportDirectory;
-    services.makePopup = [pasteboard = services.pasteboard, workspace = services.workspace](
-                             std::shared_ptr<ClipboardStoring> store,
-                             const Preferences& preferences, std::shared_ptr<Paster> paster) {
-        return std::make_shared<PopupControllerSeat>(std::make_unique<PopupController>(
+    services.makePopup = [pasteboard = services.pasteboard, workspace = services.workspace,
+                          trayIconGeometry](std::shared_ptr<ClipboardStoring> store,
+                                            const Preferences& preferences,
+                                            std::shared_ptr<Paster> paster) {
+        auto controller = std::make_unique<PopupController>(
             std::move(store), preferences, *paster, pasteboard, workspace,
-            std::make_shared<PSIMemoryPressureSource>()));
+            std::make_shared<PSIMemoryPressureSource>());
+        controller->trayIconGeometry = trayIconGeometry;
+        return std::make_shared<PopupControllerSeat>(std::move(controller));
     };
     services.makeSettings = [](PreferencesStore& store) {
         return std::make_unique<SettingsPresenter>(
@@ -53,7 +57,8 @@ AppCoordinator::Services systemServices(UserDefaults& defaults) {
 
 AppDelegate::AppDelegate()
     : keys([this] { appCoordinator->openSettings(); }, [] { QCoreApplication::quit(); }) {
-    AppCoordinator::Services services = systemServices(defaults);
+    AppCoordinator::Services services =
+        systemServices(defaults, [this] { return tray.geometry(); });
     services.confirmClearEverything = &AppDelegate::confirmClearEverything;
     appCoordinator = std::make_unique<AppCoordinator>(std::move(services));
 

@@ -72,6 +72,10 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& contents) {
             entry.localizedNames.insert(key.mid(5, key.size() - 6).toString(), value);
         } else if (key == u"StartupWMClass") {
             entry.startupWMClass = value;
+        } else if (key == u"Icon") {
+            entry.icon = value;
+        } else if (key == u"NoDisplay") {
+            entry.noDisplay = value == u"true";
         } else if (key == u"Hidden") {
             entry.hidden = value == u"true";
         } else if (key == u"X-GNOME-Autostart-enabled") {

@@ -15,6 +15,10 @@ struct DesktopEntry {
     /// Name[locale] values by locale ("de", "pt_BR", "sr@latin").
     QHash<QString, QString> localizedNames;
     std::optional<QString> startupWMClass;
+    /// An icon name of the icon theme, or an absolute file path; empty when none.
+    QString icon;
+    /// NoDisplay=true: installed, but not listed among the applications.
+    bool noDisplay = false;
     /// Hidden=true: the entry counts as deleted.
     bool hidden = false;
     /// X-GNOME-Autostart-enabled: false when the desktop's settings switched an autostart entry

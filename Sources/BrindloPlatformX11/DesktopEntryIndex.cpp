@@ -72,6 +72,16 @@ const DesktopEntry* DesktopEntryIndex::entry(const QString& id) const {
     return it == entries.cend() || it->hidden ? nullptr : &*it;
 }
 
+QStringList DesktopEntryIndex::listedIDs() const {
+    QStringList ids;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (!it->hidden && !it->noDisplay) {
+            ids.append(it.key());
+        }
+    }
+    return ids;
+}
+
 std::optional<QString> DesktopEntryIndex::idForWindowClass(const QString& windowClass) const {
     const auto it = idsByWindowClass.constFind(windowClass.toLower());
     if (it == idsByWindowClass.cend()) {

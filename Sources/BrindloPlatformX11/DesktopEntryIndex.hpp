@@ -34,6 +34,8 @@ public:
     std::optional<QString> idMatching(const QString& name) const;
 
     qsizetype size() const { return entries.size(); }
+    /// The ids of the entries an application menu lists: neither hidden nor NoDisplay.
+    QStringList listedIDs() const;
 
 private:
     void add(const QString& id, const DesktopEntry& entry);

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -241,14 +242,21 @@ QRect PopupController::targetFrame() const {
         }
     }
     return targetFrame(popupPanel->size(), QCursor::pos(), frames, visible, main,
-                       parts->preferences.popupPosition, popupPanel->geometry());
+                       parts->preferences.popupPosition, popupPanel->geometry(),
+                       trayIconGeometry ? trayIconGeometry() : QRect());
 }
 
 QRect PopupController::targetFrame(QSize size, QPoint mouse, const QList<QRect>& screenFrames,
                                    const QList<QRect>& visibleFrames, qsizetype mainScreen,
-                                   PopupPosition position, const QRect& current) {
+                                   PopupPosition position, const QRect& current,
+                                   const QRect& trayIcon) {
     if (screenFrames.isEmpty() || visibleFrames.size() != screenFrames.size()) {
         return current;
+    }
+    const bool atTrayIcon = position == PopupPosition::belowMenuBarIcon && trayIcon.isValid();
+    if (atTrayIcon) {
+        // The screen of the icon, not of the mouse.
+        mouse = trayIcon.center();
     }
     const QRectF mainFrame =
         screenFrames[std::clamp<qsizetype>(mainScreen, 0, screenFrames.size() - 1)];
@@ -267,14 +275,40 @@ QRect PopupController::targetFrame(QSize size, QPoint mouse, const QList<QRect>&
         anchor = PopupGeometry::Anchor::topLeft(point);
         break;
     case PopupPosition::belowMenuBarIcon:
-        anchor = PopupGeometry::Anchor::topLeft(
-            QPointF(visible.x() + visible.width() - size.width(), visible.y() + visible.height()));
+        anchor = PopupGeometry::Anchor::topLeft(ScreenCoordinates::toYUp(
+            QPointF(nearTrayIcon(size, screenFrames[index], visibleFrames[index],
+                                 atTrayIcon ? trayIcon : QRect())),
+            mainFrame));
         break;
     case PopupPosition::screenCenter:
         break;
     }
     const QRectF frame = PopupGeometry::frame(QSizeF(size), anchor, visible);
     return ScreenCoordinates::fromYUp(frame, mainFrame).toRect();
+}
+
+QPoint PopupController::nearTrayIcon(QSize size, const QRect& screen, const QRect& visible,
+                                     const QRect& trayIcon) {
+    if (trayIcon.isValid()) {
+        // Right edges aligned; above an icon in the lower half of its screen, else below it.
+        const int x = trayIcon.right() + 1 - size.width();
+        const bool lower = trayIcon.center().y() > screen.center().y();
+        return {x, lower ? trayIcon.top() - size.height() : trayIcon.bottom() + 1};
+    }
+    // The panel is where the work area leaves the widest strip of the screen; the tray is at
+    // its end, so the window goes into that corner (the top right without a panel).
+    const int top = visible.top() - screen.top();
+    const int bottom = screen.bottom() - visible.bottom();
+    const int left = visible.left() - screen.left();
+    const int right = screen.right() - visible.right();
+    const int rightX = visible.right() + 1 - size.width();
+    if (bottom > 0 && bottom >= std::max({top, left, right})) {
+        return {rightX, visible.bottom() + 1 - size.height()};
+    }
+    if (left > 0 && left > std::max(top, right)) {
+        return visible.topLeft();
+    }
+    return {rightX, visible.top()};
 }
 
 QCoro::Task<> PopupController::reload() {

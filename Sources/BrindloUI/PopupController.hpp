@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QRect>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -76,10 +77,16 @@ public:
     static int thumbnailPixelSize(double imagePreviewHeight);
 
     /// Where the window goes for its size, the mouse position and the screens (Qt's global
-    /// coordinates); `mainScreen` is the screens' index of the main one.
+    /// coordinates); `mainScreen` is the screens' index of the main one. Near the tray icon it
+    /// goes beside the icon where the tray reports its place (`trayIcon`), else into the corner
+    /// of the work area at the panel's edge.
     static QRect targetFrame(QSize size, QPoint mouse, const QList<QRect>& screenFrames,
                              const QList<QRect>& visibleFrames, qsizetype mainScreen,
-                             PopupPosition position, const QRect& current);
+                             PopupPosition position, const QRect& current,
+                             const QRect& trayIcon = {});
+
+    /// The tray icon's place on the screen, empty while the tray reports none.
+    std::function<QRect()> trayIconGeometry;
 
     /// The application in front when the popup was last shown.
     const std::shared_ptr<RunningApplication>& pasteTarget() const { return target; }
@@ -89,6 +96,9 @@ public:
     PopupNotice::Handler onNotice;
 
 private:
+    // The top-left corner beside the tray icon, or in the work area's corner at the panel.
+    static QPoint nearTrayIcon(QSize size, const QRect& screen, const QRect& visible,
+                               const QRect& trayIcon);
     void applyPreferencesToModel();
     QRect targetFrame() const;
     void installDismissObserver();

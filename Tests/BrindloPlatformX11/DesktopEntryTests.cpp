@@ -25,13 +25,16 @@ TEST(DesktopEntryTests, ReadsNamesAndTheWindowClassOfTheMainGroup) {
                                                                   "Name[sr@latin]=Uređivač\n"
                                                                   "Name[pt_BR]=Editor de texto\n"
                                                                   "StartupWMClass=Gedit\n"
+                                                                  "Icon=org.gnome.gedit\n"
                                                                   "[Desktop Action new]\n"
                                                                   "Name=New Window\n"
                                                                   "StartupWMClass=Other\n");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->name, QStringLiteral("Text Editor"));
     EXPECT_EQ(entry->startupWMClass, QStringLiteral("Gedit"));
+    EXPECT_EQ(entry->icon, QStringLiteral("org.gnome.gedit"));
     EXPECT_FALSE(entry->hidden);
+    EXPECT_FALSE(entry->noDisplay);
     EXPECT_EQ(entry->localizedName(QStringLiteral("de_DE")), QStringLiteral("Texteditor"));
     EXPECT_EQ(entry->localizedName(QStringLiteral("de_AT.UTF-8")), QStringLiteral("Texteditor"));
     EXPECT_EQ(entry->localizedName(QStringLiteral("pt_BR")), QStringLiteral("Editor de texto"));
@@ -70,6 +73,7 @@ TEST_F(DesktopEntryIndexTests, IndexesByDesktopFileIDAndWindowClassEarlierFolder
     write("system", "kde/konsole.desktop",
           "[Desktop Entry]\nName=Konsole\nStartupWMClass=konsole\n");
     write("system", "old.desktop", "[Desktop Entry]\nName=Old\n");
+    write("system", "helper.desktop", "[Desktop Entry]\nName=Helper\nNoDisplay=true\n");
     write("home", "old.desktop", "[Desktop Entry]\nHidden=true\n");
     write("system", "notes.txt", "[Desktop Entry]\nName=Not an entry\n");
     write("system", "broken.desktop", "garbage");
@@ -92,6 +96,11 @@ TEST_F(DesktopEntryIndexTests, IndexesByDesktopFileIDAndWindowClassEarlierFolder
     EXPECT_EQ(index.idMatching(QStringLiteral("KDE-Konsole")), QStringLiteral("kde-konsole"));
     EXPECT_EQ(index.idMatching(QStringLiteral("old")), std::nullopt);
     EXPECT_EQ(index.idMatching(QStringLiteral("konsole")), std::nullopt);
+    // Menus list neither hidden entries nor NoDisplay ones; the latter still name windows.
+    QStringList listed = index.listedIDs();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"kde-konsole", "org.example.Editor"}));
+    ASSERT_NE(index.entry(QStringLiteral("helper")), nullptr);
 }
 
 TEST_F(DesktopEntryIndexTests, SkipsLinksToAnythingButARegularFile) {

@@ -559,8 +559,10 @@ TEST_F(PopupControllerTest, TheWindowGoesUnderTheMouseOnTheRightScreen) {
         {"at the cursor", QPoint(300, 200), PopupPosition::atCursor, QRect(300, 200, 420, 480)},
         {"at the cursor near the bottom right of the second screen", QPoint(2200, 700),
          PopupPosition::atCursor, QRect(2304 - 8 - 420, 740 - 8 - 480, 420, 480)},
-        {"below the menu bar icon", QPoint(1500, 300), PopupPosition::belowMenuBarIcon,
-         QRect(2304 - 8 - 420, 8, 420, 480)},
+        {"near the tray icon without its place: the corner at the bottom panel", QPoint(1500, 300),
+         PopupPosition::belowMenuBarIcon, QRect(2304 - 8 - 420, 740 - 8 - 480, 420, 480)},
+        {"near the tray icon without its place: the corner at the top panel", QPoint(300, 300),
+         PopupPosition::belowMenuBarIcon, QRect(1280 - 8 - 420, 30 + 8, 420, 480)},
         {"centred", QPoint(1500, 300), PopupPosition::screenCenter,
          QRect(1280 + (1024 - 420) / 2, (740 - 480) / 2, 420, 480)},
         {"centred on the main screen", QPoint(10, 10), PopupPosition::screenCenter,
@@ -573,6 +575,31 @@ TEST_F(PopupControllerTest, TheWindowGoesUnderTheMouseOnTheRightScreen) {
                   c.expected)
             << c.name;
     }
+    // Beside the icon where the tray reports its place, on the icon's screen wherever the mouse
+    // is; inside the work area, clear of the panel.
+    const struct {
+        const char* name;
+        QRect icon;
+        QRect expected;
+    } icons[] = {
+        {"in a top panel: below it", QRect(1000, 4, 22, 22), QRect(1022 - 420, 30 + 8, 420, 480)},
+        {"in a bottom panel: above it", QRect(2000, 744, 22, 22),
+         QRect(2022 - 420, 740 - 8 - 480, 420, 480)},
+        {"at the left end of a panel", QRect(1290, 744, 22, 22),
+         QRect(1280 + 8, 740 - 8 - 480, 420, 480)},
+        {"at the right end of a panel", QRect(2290, 744, 22, 22),
+         QRect(2304 - 8 - 420, 740 - 8 - 480, 420, 480)},
+    };
+    for (const auto& c : icons) {
+        EXPECT_EQ(PopupController::targetFrame(size, QPoint(10, 500), frames, visible, 0,
+                                               PopupPosition::belowMenuBarIcon, {}, c.icon),
+                  c.expected)
+            << c.name;
+    }
+    EXPECT_EQ(PopupController::targetFrame(size, QPoint(10, 500), frames, visible, 0,
+                                           PopupPosition::atCursor, {}, QRect(2000, 744, 22, 22)),
+              QRect(10, 800 - 8 - 480, 420, 480))
+        << "the icon's place matters near the tray icon only";
     EXPECT_EQ(PopupController::targetFrame(size, {}, {}, {}, 0, PopupPosition::atCursor,
                                            QRect(1, 2, 3, 4)),
               QRect(1, 2, 3, 4));

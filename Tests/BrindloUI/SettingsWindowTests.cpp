@@ -8,6 +8,7 @@
 #include "BrindloPlatform/MemoryUserDefaults.hpp"
 #include "BrindloPlatformX11/X11Workspace.hpp"
 #include "BrindloUI/FirstRunView.hpp"
+#include "BrindloUI/Settings/AppChooser.hpp"
 #include "BrindloUI/Settings/GeneralSettingsView.hpp"
 #include "BrindloUI/Settings/KeyRecorderView.hpp"
 #include "BrindloUI/Settings/SettingsPresenter.hpp"
@@ -19,7 +20,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,9 +93,11 @@ protected:
                   entry("Capture Peer", "CapturePeer"));
         writeFile(root.filePath(QStringLiteral("elsewhere/stray.desktop")), entry("Stray"));
         writeFile(apps() + QStringLiteral("/notes.txt.desktop"), "just text");
+        writeFile(apps() + QStringLiteral("/org.example.Helper.desktop"),
+                  entry("Helper") + "NoDisplay=true\n");
         index = DesktopEntryIndex::build({apps()});
         store.onChange = [this](const Preferences&) { ++changes; };
-        window = std::make_unique<SettingsWindow>(store, loginItems, index, QStringList{apps()});
+        window = std::make_unique<SettingsWindow>(store, loginItems, index);
         window->present();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
@@ -120,11 +122,11 @@ protected:
     }
 
     // Runs `drive` on the file dialog as soon as it is up, while "Add App…" waits in it.
-    void withAppDialog(const std::function<void(QFileDialog*)>& drive) {
+    void withAppDialog(const std::function<void(AppChooser*)>& drive) {
         QTimer poll;
         bool driven = false;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            if (auto* dialog = qobject_cast<AppChooser*>(QApplication::activeModalWidget())) {
                 poll.stop();
                 driven = true;
                 drive(dialog);
@@ -632,24 +634,29 @@ TEST_F(SettingsWindowTests, PrivacyTabAddsTypesOnlyThroughTheButton) {
 
 TEST_F(SettingsWindowTests, AddAppTakesTheDesktopFileIDsOfChosenEntries) {
     showTab(3);
-    withAppDialog([](QFileDialog* dialog) { dialog->reject(); });
+    withAppDialog([](AppChooser* dialog) { dialog->reject(); });
     EXPECT_TRUE(preferences().ignoredAppBundleIDs.isEmpty());
 
-    const QString zebra = apps() + QStringLiteral("/org.example.Zebra.desktop");
-    const QString alpha = apps() + QStringLiteral("/org.example.alpha.desktop");
-    const QString stray = root.filePath(QStringLiteral("elsewhere/stray.desktop"));
-    const QString notAnEntry = apps() + QStringLiteral("/notes.txt.desktop");
     changes = 0;
-    withAppDialog([&](QFileDialog* dialog) {
+    withAppDialog([&](AppChooser* dialog) {
         EXPECT_EQ(dialog->windowTitle(),
-                  QStringLiteral("Choose apps Brindlo should never record from."));
-        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
-        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(apps()).canonicalPath());
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_TRUE(name);
-        name->setText(u'"' + zebra + QStringLiteral("\" \"") + alpha + QStringLiteral("\" \"") +
-                      stray + QStringLiteral("\" \"") + notAnEntry + u'"');
-        QMetaObject::invokeMethod(dialog, "accept");
+                  QStringLiteral("Choose apps Brindlo should never record from"));
+        // The installed applications by name, with icons; files outside the applications
+        // folders, files that are not entries and entries menus do not list are not offered.
+        QListWidget* list = dialog->list();
+        QStringList names;
+        for (int row = 0; row < list->count(); ++row) {
+            names.append(list->item(row)->text());
+            EXPECT_FALSE(list->item(row)->icon().isNull()) << row;
+        }
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Aardvark"), QStringLiteral("Capture Peer"),
+                                      QStringLiteral("Zulu")}));
+        auto* add = dialog->findChild<QPushButton*>(QStringLiteral("addChosenApps"));
+        EXPECT_FALSE(add->isEnabled());
+        list->item(0)->setSelected(true);
+        list->item(2)->setSelected(true);
+        EXPECT_TRUE(add->isEnabled());
+        add->click();
     });
     EXPECT_EQ(
         preferences().ignoredAppBundleIDs,
@@ -659,12 +666,12 @@ TEST_F(SettingsWindowTests, AddAppTakesTheDesktopFileIDsOfChosenEntries) {
 
 TEST_F(SettingsWindowTests, AnAppAddedThroughTheDialogIsTheOneThePrivacyFilterRefuses) {
     showTab(3);
-    withAppDialog([&](QFileDialog* dialog) {
-        dialog->setDirectory(apps() + QStringLiteral("/vendor"));
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_TRUE(name);
-        name->setText(QStringLiteral("capture-peer.desktop"));
-        QMetaObject::invokeMethod(dialog, "accept");
+    withAppDialog([&](AppChooser* dialog) {
+        const auto found =
+            dialog->list()->findItems(QStringLiteral("Capture Peer"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        // A double click on it.
+        emit dialog->list()->itemActivated(found.first());
     });
     ASSERT_EQ(preferences().ignoredAppBundleIDs,
               QSet<QString>{QStringLiteral("vendor-capture-peer")});

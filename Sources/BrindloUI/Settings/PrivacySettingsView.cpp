@@ -1,5 +1,6 @@
 #include "BrindloUI/Settings/PrivacySettingsView.hpp"
 
+#include "BrindloUI/Settings/AppChooser.hpp"
 #include "BrindloUI/Settings/Explained.hpp"
 #include "BrindloUI/SymbolImage.hpp"
 #include "BrindloUI/UIStyle.hpp"
@@ -7,7 +8,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,16 +54,11 @@ QWidget* appRow(const QString& name, const QString& id) {
     return row;
 }
 
-// Desktop entries are a few kilobytes.
-constexpr qint64 maxEntryBytes = 1024 * 1024;
-
 } // namespace
 
 PrivacySettingsView::PrivacySettingsView(PreferencesStore& store,
-                                         const DesktopEntryIndex& applications,
-                                         QStringList applicationFolders, QWidget* parent)
-    : SettingsForm(parent), store(store), applications(applications),
-      folders(std::move(applicationFolders)) {
+                                         const DesktopEntryIndex& applications, QWidget* parent)
+    : SettingsForm(parent), store(store), applications(applications) {
     QVBoxLayout* apps = addSection(QStringLiteral("Never record from these apps"));
     appList = new QListWidget;
     appList->setObjectName(QStringLiteral("ignoredApps"));
@@ -234,60 +229,12 @@ void PrivacySettingsView::addType() {
     newType->clear();
 }
 
-QString PrivacySettingsView::startingFolder() const {
-    // The first folder that holds applications, as the system's own list does.
-    for (const QString& folder : folders) {
-        if (!QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files).isEmpty()) {
-            return folder;
-        }
-    }
-    for (const QString& folder : folders) {
-        if (QFileInfo(folder).isDir()) {
-            return folder;
-        }
-    }
-    return QDir::homePath();
-}
-
-QStringList PrivacySettingsView::desktopFileIDs(const QStringList& files) const {
-    QStringList ids;
-    for (const QString& path : files) {
-        std::optional<QString> id;
-        for (const QString& folder : folders) {
-            if ((id = DesktopEntryIndex::desktopFileID(folder, path))) {
-                break;
-            }
-        }
-        if (!id) {
-            continue;
-        }
-        QFile file(path);
-        if (!QFileInfo(path).isFile() || file.size() > maxEntryBytes ||
-            !file.open(QIODevice::ReadOnly) || !DesktopEntry::parse(file.readAll())) {
-            continue;
-        }
-        ids.append(*id);
-    }
-    return ids;
-}
-
 void PrivacySettingsView::addApp() {
-    QFileDialog dialog(window(), QStringLiteral("Choose apps Brindlo should never record from."),
-                       startingFolder(), QStringLiteral("Applications (*.desktop)"));
-    dialog.setObjectName(QStringLiteral("chooseApps"));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    QList<QUrl> places;
-    for (const QString& folder : std::as_const(folders)) {
-        if (QFileInfo(folder).isDir()) {
-            places.append(QUrl::fromLocalFile(folder));
-        }
-    }
-    dialog.setSidebarUrls(places);
-    if (dialog.exec() != QDialog::Accepted) {
+    AppChooser chooser(applications, window());
+    if (chooser.exec() != QDialog::Accepted) {
         return;
     }
-    for (const QString& id : desktopFileIDs(dialog.selectedFiles())) {
+    for (const QString& id : chooser.chosenIDs()) {
         change(store, [&id](Preferences& p) { p.ignoredAppBundleIDs.insert(id); });
     }
 }

@@ -21,18 +21,15 @@ class PrivacySettingsView final : public SettingsForm {
     Q_OBJECT
 
 public:
-    /// `applications` names the ids; `applicationFolders` are where the chooser looks, first
-    /// folder first.
+    /// `applications` names the ids and offers the installed applications to choose from.
     PrivacySettingsView(PreferencesStore& store, const DesktopEntryIndex& applications,
-                        QStringList applicationFolders, QWidget* parent = nullptr);
+                        QWidget* parent = nullptr);
 
     /// The name the desktop shows for the application, else the id itself.
     QString appName(const QString& id) const;
-    /// Asks the user for desktop entries and adds the id of each, one change per id.
+    /// Asks the user for installed applications and adds the desktop-file id of each, one
+    /// change per id.
     void addApp();
-    /// The ids of chosen desktop-entry files, in order; files outside the applications folders
-    /// and files that are not desktop entries have none and are skipped.
-    QStringList desktopFileIDs(const QStringList& files) const;
 
     /// Foundation's whitespace: the space separators and the tab, not line breaks.
     static QString trimmedOfWhitespace(const QString& text);
@@ -43,11 +40,9 @@ private:
     void rebuildTypes();
     void addType();
     void updateButtons();
-    QString startingFolder() const;
 
     PreferencesStore& store;
     const DesktopEntryIndex& applications;
-    QStringList folders;
     /// Lives as long as the window: a selection survives closing and reopening it.
     QSet<QString> selectedApps;
     QSet<QString> shownApps;

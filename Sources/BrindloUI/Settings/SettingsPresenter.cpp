@@ -14,8 +14,7 @@ SettingsPresenter::~SettingsPresenter() = default;
 void SettingsPresenter::show() {
     if (!settingsWindow) {
         applications = DesktopEntryIndex::build(folders);
-        settingsWindow =
-            std::make_unique<SettingsWindow>(store, *loginItems, applications, folders);
+        settingsWindow = std::make_unique<SettingsWindow>(store, *loginItems, applications);
     }
     settingsWindow->present();
 }

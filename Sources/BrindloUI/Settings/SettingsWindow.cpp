@@ -12,8 +12,7 @@
 namespace brindlo {
 
 SettingsWindow::SettingsWindow(PreferencesStore& store, LoginItemService& loginItems,
-                               const DesktopEntryIndex& applications,
-                               QStringList applicationFolders, QWidget* parent)
+                               const DesktopEntryIndex& applications, QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Brindlo Settings"));
     setWindowIcon(SymbolImage::applicationIcon());
@@ -33,7 +32,7 @@ SettingsWindow::SettingsWindow(PreferencesStore& store, LoginItemService& loginI
                     SymbolImage::icon(QStringLiteral("paintbrush")), QStringLiteral("Appearance"));
     tabView->addTab(new ShortcutsSettingsView(store), SymbolImage::icon(QStringLiteral("keyboard")),
                     QStringLiteral("Shortcuts"));
-    tabView->addTab(new PrivacySettingsView(store, applications, std::move(applicationFolders)),
+    tabView->addTab(new PrivacySettingsView(store, applications),
                     SymbolImage::icon(QStringLiteral("hand.raised")), QStringLiteral("Privacy"));
 
     auto* layout = new QVBoxLayout(this);

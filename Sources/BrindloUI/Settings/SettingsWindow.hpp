@@ -20,12 +20,10 @@ public:
     static constexpr int width = 480;
     static constexpr int height = 460;
 
-    /// `applications` names the ignored applications; `applicationFolders` are where "Add App…"
-    /// looks for them. All must outlive the window.
+    /// `applications` names the ignored applications and offers the installed ones to "Add
+    /// App…". All must outlive the window.
     SettingsWindow(PreferencesStore& store, LoginItemService& loginItems,
-                   const DesktopEntryIndex& applications,
-                   QStringList applicationFolders = DesktopEntryIndex::standardFolders(),
-                   QWidget* parent = nullptr);
+                   const DesktopEntryIndex& applications, QWidget* parent = nullptr);
 
     /// Shows the window in front, with the keyboard focus.
     void present();
