@@ -211,7 +211,6 @@ TEST_F(PopupX11Test, SummonPopupKeysAndPasteWorkUnderEveryLayout) {
     for (int i = 0; i < 8; ++i) {
         add(QStringLiteral("more %1").arg(i), 10 + i);
     }
-    make();
     startPeer();
     std::unique_ptr<HotKeyRegistry> registry;
     for (const auto& layout : layouts) {
@@ -228,22 +227,25 @@ TEST_F(PopupX11Test, SummonPopupKeysAndPasteWorkUnderEveryLayout) {
         text += layout.typedByP;
         ASSERT_TRUE(peer->waitForLine("text:" + text)) << qPrintable(peer->lines().join('|'));
 
+        // A fresh popup each time: what one layout's keys left in it is not the next one's test.
+        make();
         // Registered under the first layout, which has no V: the US position is taken, and
         // every layout change takes the key again.
         if (!registry) {
             registry = std::make_unique<HotKeyRegistry>(std::make_shared<X11HotKeySystem>());
             registry->registerHotKey(KeyCombo::defaultSummon(), [this] { controller->show(); });
         }
-        // The new map reaches the hot keys as an event: try until it has.
+        // The new map reaches the hot keys as an event: a press before it goes to the peer, so
+        // try again, but never while the popup is showing (a second press would close it).
         bool summoned = false;
-        for (int attempt = 0; attempt < 5 && !summoned; ++attempt) {
+        for (int attempt = 0; attempt < 4 && !summoned && !controller->isVisible(); ++attempt) {
             pressKeys({control, alt, layout.v});
             summoned = QTest::qWaitFor(
                 [&] {
                     return controller->panel()->isActiveWindow() &&
                            activeWindow() == controller->panel()->winId();
                 },
-                1000);
+                3000);
         }
         ASSERT_TRUE(summoned);
 
@@ -255,13 +257,13 @@ TEST_F(PopupX11Test, SummonPopupKeysAndPasteWorkUnderEveryLayout) {
         const bool wasPinned = pinned();
         pressKeys({layout.p});
         EXPECT_TRUE(QTest::qWaitFor([&] { return pinned() != wasPinned; }, 5000));
+        pressKeys({layout.d});
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return controller->model()->results().size() == count - 1; }, 5000));
         pressKeys({control, layout.f});
         EXPECT_TRUE(QTest::qWaitFor([&] { return controller->model()->isSearchFocused(); }, 5000));
         pressKeys({control, layout.f});
         EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->model()->isSearchFocused(); }, 5000));
-        pressKeys({layout.d});
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return controller->model()->results().size() == count - 1; }, 5000));
 
         const auto first = controller->model()->results().value(0);
         pressKeys({control, one});
