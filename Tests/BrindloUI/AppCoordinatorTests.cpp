@@ -495,9 +495,9 @@ TEST_F(CoordinatorScreenshotTest, AnUnreadableScreenshotIsTriedOnceMore) {
         const QString path = shot + QString::number(index++);
         files->remove(path);
         files->setTrashError(c.trashError);
-        announce(path);
         const std::optional<QString> before = coordinator->screenshotStatus();
-        EXPECT_EQ(coordinator->screenshotStatus(), before); // unchanged until the retry
+        announce(path);
+        EXPECT_EQ(coordinator->screenshotStatus(), before); // the failed first read says nothing
         if (c.onRetry) {
             files->setContents(path, *c.onRetry);
         }

@@ -116,6 +116,9 @@ TEST(PopupViewTest, EscapeInTheFieldWithoutFocusDismissesAndHomeOnNoRowsSelectsN
     EXPECT_EQ(f.model.selectedIndex(), std::nullopt);
     f.press(Qt::Key_Return); // no selection: consumed, nothing
     EXPECT_TRUE(f.calls.isEmpty());
+    f.model.setSearchFocused(false);
+    f.press(Qt::Key_Escape);
+    EXPECT_EQ(f.calls, QStringList{"dismiss"});
 }
 
 TEST(PopupViewTest, TheTrailingPartOfTheSearchField) {
