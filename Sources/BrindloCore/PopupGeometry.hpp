@@ -10,7 +10,8 @@
 
 namespace brindlo::PopupGeometry {
 
-// All values are screen coordinates in points with the y axis pointing up (origin bottom left).
+// All values are screen coordinates in device-independent pixels with the y axis pointing up
+// (origin bottom left).
 
 /// Kept free inside every edge of the visible frame.
 inline constexpr double screenMargin = 8.0;

@@ -164,7 +164,7 @@ void PopupRow::paint(QPainter& painter, const QRect& rect, const State& state,
         painter.drawImage(target, *state.thumbnail);
         painter.restore();
     } else {
-        // Symbols are drawn at the size of a glyph of the row's 13-point font.
+        // Symbols are drawn at the size of a title glyph, 16 pixels at most.
         const int glyph = std::min(preview, 16);
         const QPixmap symbol =
             SymbolImage::pixmap(symbolName(item.kind), QSize(glyph, glyph),
@@ -193,7 +193,7 @@ void PopupRow::paint(QPainter& painter, const QRect& rect, const State& state,
         painter.drawPixmap(right - pin, content.center().y() - pin / 2 + 1, symbol);
         right -= pin + spacing;
     }
-    // The flexible spacer keeps at least 4 points before the trailing parts.
+    // The flexible spacer keeps at least 4 pixels before the trailing parts.
     right -= 4 - spacing;
 
     const int left = icon.right() + 1 + spacing;

@@ -7,7 +7,7 @@ namespace brindlo {
 class PopupResultModel;
 
 /// Paints one element of the result list: its section header, if any, over its row. The list
-/// keeps 6 points of padding around the rows and 2 between elements.
+/// keeps 6 pixels of padding around the rows and 2 between elements.
 class PopupRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:

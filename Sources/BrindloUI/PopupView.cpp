@@ -82,7 +82,7 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    // 1. Search field.
+    // The search field.
     auto searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(10, 8, 10, 8);
     searchRow->setSpacing(6);
@@ -115,7 +115,7 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     root->addLayout(searchRow);
     root->addWidget(divider(this));
 
-    // 3. Category header.
+    // The category tabs.
     auto header = new QHBoxLayout;
     header->setContentsMargins(8, 4, 8, 4);
     header->setSpacing(6);
@@ -138,7 +138,7 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     root->addLayout(header);
     root->addWidget(divider(this));
 
-    // 5. Result list or empty state.
+    // The result list, or the empty state in its place.
     resultArea = new QStackedWidget(this);
     listView = new QListView(resultArea);
     rows = new PopupResultModel(model, std::move(thumbnailProvider), this);
@@ -202,7 +202,7 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     resultArea->addWidget(emptyPage);
     root->addWidget(resultArea, 1);
 
-    // 6. Status line.
+    // The status line.
     status = textLabel({}, UIStyle::footnote(), UIStyle::secondary(colors), this);
     status->setContentsMargins(12, 8, 12, 8);
     status->setWordWrap(true);
@@ -213,7 +213,7 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     root->addWidget(status);
     root->addWidget(divider(this));
 
-    // 8. Key legend.
+    // The key legend.
     legend = new QWidget(this);
     auto legendRow = new QHBoxLayout(legend);
     legendRow->setContentsMargins(10, 6, 10, 6);

@@ -43,7 +43,7 @@ struct Fixture {
     Fixture() { model.fill(items); }
 };
 
-TEST(PopupViewModelTest, StartsWithThePartsValues) {
+TEST(PopupViewModelTest, StartsEmptyWithTheDefaultSettings) {
     PopupViewModel model;
     EXPECT_TRUE(model.items().isEmpty());
     EXPECT_TRUE(model.results().isEmpty());

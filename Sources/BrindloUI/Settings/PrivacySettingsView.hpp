@@ -31,7 +31,7 @@ public:
     /// change per id.
     void addApp();
 
-    /// Foundation's whitespace: the space separators and the tab, not line breaks.
+    /// Without leading and trailing space separators and tabs; line breaks stay.
     static QString trimmedOfWhitespace(const QString& text);
 
 private:

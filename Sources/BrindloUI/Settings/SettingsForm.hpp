@@ -10,7 +10,7 @@ class QVBoxLayout;
 namespace brindlo {
 
 /// The layout every settings tab shares: sections, some with a header, one under the other,
-/// inside a scrolling area, 8 points of space above and below.
+/// inside a scrolling area, 8 pixels of space above and below.
 class SettingsForm : public QWidget {
     Q_OBJECT
 
