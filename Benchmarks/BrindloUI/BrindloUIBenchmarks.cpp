@@ -1,5 +1,5 @@
 // The popup's speed budgets: a keystroke's refilter, painting the popup after it, filling the
-// model, and thumbnails. Runs without a display (Qt's offscreen platform).
+// model, following one copy, and thumbnails. Runs without a display (Qt's offscreen platform).
 #include "BrindloCore/BenchmarkTexts.hpp"
 
 #include "BrindloPlatform/MemoryMemoryPressureSource.hpp"
@@ -49,6 +49,31 @@ void BM_FillModel(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FillModel)->Unit(benchmark::kMillisecond);
+
+// What a captured copy costs the main thread in the popup: one new item put into a full model
+// (and the oldest unpinned one trimmed away), in each sort order, with and without a query.
+void BM_UpdateModelWithOneCopy(benchmark::State& state) {
+    PopupViewModel model;
+    model.setSortOrder(state.range(0) == 0 ? HistorySortOrder::lastUsed
+                                           : HistorySortOrder::firstCopied);
+    model.fill(items());
+    if (state.range(1) != 0) {
+        model.setQuery(QStringLiteral("ab"));
+    }
+    ClipItem copy = items().front();
+    copy.title = QStringLiteral("A copy to put at the top of the list");
+    copy.searchText = copy.title.toLower();
+    for (auto _ : state) {
+        copy.id = QUuid::createUuid();
+        copy.createdAt = copy.lastUsedAt = Timestamp::now();
+        model.update({copy}, {}, itemCount);
+        benchmark::DoNotOptimize(model.results().size());
+    }
+}
+BENCHMARK(BM_UpdateModelWithOneCopy)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"firstCopied", "query"})
+    ->Unit(benchmark::kMicrosecond);
 
 // The whole popup painted into an image after a keystroke's refilter.
 void BM_PaintPopupAfterKeystroke(benchmark::State& state) {

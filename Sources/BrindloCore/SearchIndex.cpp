@@ -281,6 +281,10 @@ bool SearchIndex::isBlankQuery(QStringView query) {
     return trimmedQuery(query).isEmpty();
 }
 
+bool SearchIndex::listsEverything(const QString& query) {
+    return trimmedQuery(query).isEmpty();
+}
+
 QList<SearchResult> SearchIndex::search(const QString& query, SearchMode mode) const {
     QList<SearchResult> results;
     const QStringView trimmed = trimmedQuery(query);

@@ -31,6 +31,8 @@ public:
     /// Title matches first by score, search-text matches after them, pinned items before all
     /// others; an empty query lists every item in index order.
     QList<SearchResult> search(const QString& query, SearchMode mode) const;
+    /// Whether `query` lists every item in index order (it is empty once trimmed).
+    static bool listsEverything(const QString& query);
     /// Whether the query is nothing but the blanks a search trims (tabs and every space
     /// separator: no-break, ideographic and the other Unicode spaces too).
     static bool isBlankQuery(QStringView query);

@@ -1,11 +1,38 @@
 #include "BrindloUI/PopupViewModel.hpp"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <vector>
 
 namespace brindlo {
+
+namespace {
+
+// The ids of one change: a handful, so a scan beats hashing every id of the list against them;
+// a long list (a large trim) is hashed.
+class IDSet {
+public:
+    void insert(const QUuid& id) {
+        list.append(id);
+        if (list.size() > shortList) {
+            set.insert(id);
+        } else if (list.size() == shortList) {
+            set = QSet<QUuid>(list.cbegin(), list.cend());
+        }
+    }
+    bool contains(const QUuid& id) const {
+        return list.size() < shortList ? list.contains(id) : set.contains(id);
+    }
+
+private:
+    static constexpr qsizetype shortList = 16;
+    QList<QUuid> list;
+    QSet<QUuid> set;
+};
+
+} // namespace
 
 PopupViewModel::PopupViewModel(QObject* parent) : QObject(parent) {}
 
@@ -121,16 +148,20 @@ void PopupViewModel::fill(const QList<ClipItem>& items) {
 
 void PopupViewModel::update(const QList<ClipItem>& changed, const QList<QUuid>& removed,
                             std::optional<std::int64_t> trimLimit) {
-    QSet<QUuid> gone(removed.cbegin(), removed.cend());
-    QSet<QUuid> changedIDs;
+    IDSet gone;
+    for (const QUuid& id : removed) {
+        gone.insert(id);
+    }
+    IDSet changedIDs;
     for (const ClipItem& item : changed) {
         gone.insert(item.id);
         changedIDs.insert(item.id);
     }
     items_.removeIf([&](const ClipItem& item) { return gone.contains(item.id); });
-    for (const ClipItem& item : changed) {
-        if (std::any_of(items_.cbegin(), items_.cend(),
-                        [&](const ClipItem& kept) { return kept.id == item.id; })) {
+    for (qsizetype i = 0; i < changed.size(); ++i) {
+        const ClipItem& item = changed[i];
+        if (std::any_of(changed.cbegin(), changed.cbegin() + i,
+                        [&](const ClipItem& earlier) { return earlier.id == item.id; })) {
             continue; // named twice: the first value stands
         }
         items_.insert(std::upper_bound(items_.cbegin(), items_.cend(), item, listsBefore), item);
@@ -147,11 +178,11 @@ void PopupViewModel::update(const QList<ClipItem>& changed, const QList<QUuid>& 
             std::stable_sort(
                 unpinned.begin(), unpinned.end(),
                 [](const ClipItem* a, const ClipItem* b) { return b->createdAt < a->createdAt; });
-            QSet<QUuid> trimmed;
+            IDSet trimmed;
             for (std::size_t i = limit; i < unpinned.size(); ++i) {
                 trimmed.insert(unpinned[i]->id);
+                gone.insert(unpinned[i]->id);
             }
-            gone.unite(trimmed);
             items_.removeIf([&](const ClipItem& item) { return trimmed.contains(item.id); });
         }
     }
@@ -159,28 +190,93 @@ void PopupViewModel::update(const QList<ClipItem>& changed, const QList<QUuid>& 
 
     // The index keeps the titles it has folded: out with what went or changed, in with the
     // changed items at their places in the sort order.
+    QList<ClipItem> departed;
     for (qsizetype i = index_.count() - 1; i >= 0; --i) {
         if (gone.contains(index_.item(i).id)) {
+            departed.append(index_.item(i));
             index_.remove(i);
         }
     }
     const QList<ClipItem> ordered = applyingSortOrder(items_);
+    QList<qsizetype> arrived; // positions in the index order, ascending
     for (qsizetype i = 0; i < ordered.size(); ++i) {
         if (changedIDs.contains(ordered[i].id) && i <= index_.count()) {
             index_.insert(i, ordered[i]);
+            arrived.append(i);
         }
     }
     // An index out of step with the items (it was not filled from them) is built again.
-    bool inStep = index_.count() == ordered.size();
-    for (qsizetype i = 0; inStep && i < ordered.size(); ++i) {
-        inStep = index_.item(i).id == ordered[i].id;
-    }
-    if (inStep) {
-        emit indexChanged();
-    } else {
+    if (index_.count() != ordered.size()) {
         setIndex(SearchIndex(ordered));
+        refilter();
+        return;
     }
-    refilter();
+    emit indexChanged();
+
+    // The results follow the same way: only the items that went or came are matched against
+    // the query. Rows are ordered as a search orders them: pinned first, then by score, then in
+    // index order.
+    const std::optional<QUuid> anchor = selectionAnchor();
+    const auto match = [&](const ClipItem& item) {
+        const QList<SearchResult> found = SearchIndex({item}).search(query_, searchMode_);
+        return found.isEmpty() ? std::nullopt : std::optional<SearchResult>(found.front());
+    };
+    const auto count = [&](ClipKind kind, qsizetype step) {
+        for (const ClipCategory category : allCases<ClipCategory>()) {
+            if (ClipCategories::contains(category, kind)) {
+                counts_[category] += step;
+            }
+        }
+    };
+    // Without a query the rows are the tab's items in index order; with one, rows are placed
+    // by their index positions.
+    const bool everything = SearchIndex::listsEverything(query_);
+    QHash<QUuid, qsizetype> positions;
+    if (!everything && !arrived.isEmpty()) {
+        positions.reserve(ordered.size());
+        for (qsizetype i = 0; i < ordered.size(); ++i) {
+            positions.insert(ordered[i].id, i);
+        }
+    }
+    const auto before = [&](const SearchResult& a, const SearchResult& b) {
+        if (a.item.isPinned != b.item.isPinned) {
+            return a.item.isPinned;
+        }
+        if (a.score != b.score) {
+            return a.score > b.score;
+        }
+        return positions.value(a.item.id) < positions.value(b.item.id);
+    };
+    for (const ClipItem& item : departed) {
+        if (match(item)) {
+            count(item.kind, -1);
+        }
+    }
+    results_.removeIf([&](const SearchResult& result) { return gone.contains(result.item.id); });
+    for (const qsizetype position : arrived) {
+        const ClipItem& item = ordered[position];
+        std::optional<SearchResult> result = match(item);
+        if (!result) {
+            continue;
+        }
+        count(item.kind, 1);
+        if (!ClipCategories::contains(category_, item.kind)) {
+            continue;
+        }
+        if (everything) {
+            const auto row = std::count_if(
+                ordered.cbegin(), ordered.cbegin() + position, [&](const ClipItem& earlier) {
+                    return ClipCategories::contains(category_, earlier.kind);
+                });
+            results_.insert(row, std::move(*result));
+        } else {
+            results_.insert(std::upper_bound(results_.cbegin(), results_.cend(), *result, before),
+                            std::move(*result));
+        }
+    }
+    emit countsChanged();
+    emit resultsChanged();
+    restoreSelection(anchor);
 }
 
 bool PopupViewModel::listsBefore(const ClipItem& a, const ClipItem& b) {
@@ -194,7 +290,7 @@ bool PopupViewModel::listsBefore(const ClipItem& a, const ClipItem& b) {
 }
 
 void PopupViewModel::refilter() {
-    const QList<SearchResult> all = index_.search(query_, searchMode_);
+    QList<SearchResult> all = index_.search(query_, searchMode_);
 
     Counts counts;
     for (const ClipCategory category : allCases<ClipCategory>()) {
@@ -208,19 +304,13 @@ void PopupViewModel::refilter() {
         }
     }
 
-    std::optional<QUuid> anchor;
-    if (const auto selected = selectedItem()) {
-        anchor = selected->id;
-    } else if (const auto it = selectionByCategory_.find(category_);
-               it != selectionByCategory_.end()) {
-        anchor = it->second;
-    }
+    const std::optional<QUuid> anchor = selectionAnchor();
 
     QList<SearchResult> results;
     results.reserve(all.size());
-    for (const SearchResult& result : all) {
+    for (SearchResult& result : all) {
         if (ClipCategories::contains(category_, result.item.kind)) {
-            results.append(result);
+            results.append(std::move(result));
         }
     }
 
@@ -228,7 +318,20 @@ void PopupViewModel::refilter() {
     emit countsChanged();
     results_ = std::move(results);
     emit resultsChanged();
+    restoreSelection(anchor);
+}
 
+std::optional<QUuid> PopupViewModel::selectionAnchor() const {
+    if (const auto selected = selectedItem()) {
+        return selected->id;
+    }
+    if (const auto it = selectionByCategory_.find(category_); it != selectionByCategory_.end()) {
+        return it->second;
+    }
+    return std::nullopt;
+}
+
+void PopupViewModel::restoreSelection(std::optional<QUuid> anchor) {
     std::optional<qsizetype> selection;
     if (anchor) {
         const auto row = std::find_if(results_.cbegin(), results_.cend(),

@@ -147,6 +147,11 @@ signals:
 
 private:
     void rememberSelection(ClipCategory category);
+    /// The item the selection should stay on: the selected one, else the one remembered for the
+    /// tab.
+    std::optional<QUuid> selectionAnchor() const;
+    /// Selects the anchor's row, else the first row, else nothing.
+    void restoreSelection(std::optional<QUuid> anchor);
 
     QList<ClipItem> items_;
     QList<SearchResult> results_;

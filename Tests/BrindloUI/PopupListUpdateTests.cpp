@@ -100,11 +100,11 @@ protected:
     }
 
     // A copy as capture records it: insert, trim, then the stored item goes to the popup.
-    ClipItem copy(const QString& text) {
+    ClipItem copy(const QString& text, ClipKind kind = ClipKind::text) {
         time += 1;
         ClipItem item;
         item.id = QUuid::createUuid();
-        item.kind = ClipKind::text;
+        item.kind = kind;
         item.title = text;
         item.searchText = text.toLower();
         item.contentHash = QString::number(qHash(text), 16);
@@ -148,6 +148,8 @@ TEST_P(PopupListUpdateTest, EveryChangeGivesTheModelAWholeReloadGives) {
     const std::vector<std::pair<const char*, std::function<void()>>> operations{
         {"capture new", [&] { copy(QStringLiteral("epsilon five")); }},
         {"deduplicate", [&] { copy(QStringLiteral("beta two")); }},
+        {"capture an image (the other tab)",
+         [&] { copy(QStringLiteral("Image 640 × 480"), ClipKind::image); }},
         {"pin", [&] { controller->togglePin(shown(QStringLiteral("gamma three"))); }},
         {"pin another", [&] { controller->togglePin(shown(QStringLiteral("alpha one"))); }},
         {"move pin", [&] { controller->movePin(shown(QStringLiteral("alpha one")), 1); }},
