@@ -99,6 +99,22 @@ int main(int argc, char** argv) {
     if (states.isEmpty()) {
         states = {"text", "search", "images", "empty", "status"};
     }
+    // "-dark": the pictures under a dark desktop palette.
+    if (suffix == QLatin1String("-dark")) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(45, 45, 48));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Base, QColor(30, 30, 32));
+        dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        dark.setColor(QPalette::Button, QColor(55, 55, 58));
+        dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Highlight, QColor(53, 132, 228));
+        dark.setColor(QPalette::HighlightedText, Qt::white);
+        dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+        QApplication::setPalette(dark);
+    }
 
     auto store = std::make_shared<InMemoryClipboardStore>();
     add(*store, "ssh deploy@build-03.internal", 1, "Terminal", true);

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     Preferences sample = store.preferences();
     sample.ignoredAppBundleIDs = {QStringLiteral("org.keepassxc.KeePassXC"),
                                   QStringLiteral("com.example.Banking")};
-    sample.ignoredPasteboardTypes = {QStringLiteral("public.rtf")};
+    sample.ignoredPasteboardTypes = {QStringLiteral("text/rtf")};
     sample.popupShortcuts[PopupAction::togglePin] = KeyCombo{35, {}};
     store.setPreferences(sample);
     MemoryLoginItemService loginItems;
