@@ -162,6 +162,15 @@ const QHash<std::uint16_t, xcb_keycode_t>& positions() {
     return keycodes;
 }
 
+template <typename Key, typename Value>
+QHash<Value, Key> reversed(const QHash<Key, Value>& hash) {
+    QHash<Value, Key> reverse;
+    for (auto it = hash.cbegin(); it != hash.cend(); ++it) {
+        reverse.insert(it.value(), it.key());
+    }
+    return reverse;
+}
+
 bool isLatinLetterOrDigit(xcb_keysym_t symbol) {
     return (symbol >= XK_a && symbol <= XK_z) || (symbol >= XK_A && symbol <= XK_Z) ||
            (symbol >= XK_0 && symbol <= XK_9);
@@ -182,13 +191,7 @@ std::optional<xcb_keysym_t> keySym(std::uint16_t virtualKeyCode) {
 }
 
 std::optional<std::uint16_t> virtualKeyCode(xcb_keysym_t symbol) {
-    static const QHash<xcb_keysym_t, std::uint16_t> codes = [] {
-        QHash<xcb_keysym_t, std::uint16_t> reverse;
-        for (auto it = table().cbegin(); it != table().cend(); ++it) {
-            reverse.insert(it.value(), it.key());
-        }
-        return reverse;
-    }();
+    static const QHash<xcb_keysym_t, std::uint16_t> codes = reversed(table());
     // Shift and Caps Lock type the upper-case symbol of a letter key.
     if (symbol >= XK_A && symbol <= XK_Z) {
         symbol += XK_a - XK_A;
@@ -246,13 +249,7 @@ std::optional<xcb_keycode_t> keycodeAtPosition(std::uint16_t virtualKeyCode) {
 }
 
 std::optional<std::uint16_t> virtualKeyCodeAtPosition(xcb_keycode_t keycode) {
-    static const QHash<xcb_keycode_t, std::uint16_t> codes = [] {
-        QHash<xcb_keycode_t, std::uint16_t> reverse;
-        for (auto it = positions().cbegin(); it != positions().cend(); ++it) {
-            reverse.insert(it.value(), it.key());
-        }
-        return reverse;
-    }();
+    static const QHash<xcb_keycode_t, std::uint16_t> codes = reversed(positions());
     const auto it = codes.constFind(keycode);
     return it == codes.cend() ? std::nullopt : std::optional<std::uint16_t>(*it);
 }
