@@ -1,8 +1,9 @@
-# The application shell's platform parts: the screenshot folder watch, the Trash and the instance
-# lock, in a throwaway home with no display.
+# The application shell's platform parts: the screenshot folder watch, the Trash, the instance
+# lock and the memory pressure source, in a throwaway home with no display.
 brindlo_test(ShellPlatformTests
     SOURCES
         InstanceLockTests.cpp
+        PSIMemoryPressureSourceTests.cpp
         ScreenshotPlatformTests.cpp
     DEPENDS
         BrindloPlatformX11

@@ -1,17 +1,25 @@
-# The settings window under its own X display; the privacy test plays the ignored application
-# with the capture tests' peer.
-brindlo_test(SettingsWindowTests X11 TIMEOUT 120
+# The settings window, offscreen: its widgets need no X server.
+brindlo_test(SettingsWindowTests TIMEOUT 120
     SOURCES
         KeyRecorderViewTests.cpp
         SettingsWindowTests.cpp
+    DEPENDS
+        BrindloUI
+        BrindloGuiTestMain
+        Qt6::Test)
+
+# The privacy tab's choice against a real window: the capture tests' peer plays the ignored
+# application under its own X display.
+brindlo_test(SettingsPrivacyX11Tests X11 TIMEOUT 120
+    SOURCES
+        SettingsPrivacyX11Tests.cpp
         ${PROJECT_SOURCE_DIR}/Tests/BrindloPlatformX11/CaptureX11Support.cpp
     DEPENDS
         BrindloUI
         BrindloGuiTestMain
         Qt6::Test)
-target_include_directories(SettingsWindowTests PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
-add_dependencies(SettingsWindowTests CapturePeer)
-target_compile_definitions(SettingsWindowTests PRIVATE
+add_dependencies(SettingsPrivacyX11Tests CapturePeer)
+target_compile_definitions(SettingsPrivacyX11Tests PRIVATE
     BRINDLO_CAPTURE_PEER="$<TARGET_FILE:CapturePeer>")
 
 # Not a test: pictures of the four tabs for the README.

@@ -1,12 +1,10 @@
-// The settings window driven through its widgets, over settings in memory.
-#include "BrindloPlatformX11/CaptureX11Support.hpp"
+// The settings window driven through its widgets, offscreen, over settings in memory.
+#include "SettingsWindowFixture.hpp"
 
-#include "BrindloClipboard/PrivacyFilter.hpp"
 #include "BrindloCore/PreferencesStore.hpp"
 #include "BrindloCore/VirtualKey.hpp"
 #include "BrindloPlatform/MemoryLoginItemService.hpp"
 #include "BrindloPlatform/MemoryUserDefaults.hpp"
-#include "BrindloPlatformX11/X11Workspace.hpp"
 #include "BrindloUI/FirstRunView.hpp"
 #include "BrindloUI/Settings/AppChooser.hpp"
 #include "BrindloUI/Settings/GeneralSettingsView.hpp"
@@ -43,108 +41,8 @@
 namespace brindlo {
 namespace {
 
+using namespace settingstest;
 using Status = LoginItemService::Status;
-
-void writeFile(const QString& path, const QByteArray& contents) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
-}
-
-QByteArray entry(const QByteArray& name, const QByteArray& windowClass = {}) {
-    QByteArray text = "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=true\n";
-    if (!windowClass.isEmpty()) {
-        text += "StartupWMClass=" + windowClass + "\n";
-    }
-    return text;
-}
-
-QStringList comboTexts(const QComboBox* combo) {
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i) {
-        texts.append(combo->itemText(i));
-    }
-    return texts;
-}
-
-// Clicks a control the way a user does: scrolled into view first.
-void click(QAbstractButton* control) {
-    // Rows shown, hidden or removed since the last click have to be laid out first.
-    QCoreApplication::processEvents();
-    for (QWidget* parent = control->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (auto* scroll = qobject_cast<QScrollArea*>(parent)) {
-            scroll->ensureWidgetVisible(control);
-            break;
-        }
-    }
-    // A check box takes clicks on its box and label only, not on the rest of its row.
-    const QPoint at = qobject_cast<QCheckBox*>(control) ? QPoint(8, control->height() / 2)
-                                                        : control->rect().center();
-    QTest::mouseClick(control, Qt::LeftButton, {}, at);
-}
-
-class SettingsWindowTests : public testing::Test {
-protected:
-    SettingsWindowTests() {
-        writeFile(apps() + QStringLiteral("/org.example.Zebra.desktop"), entry("Aardvark"));
-        writeFile(apps() + QStringLiteral("/org.example.alpha.desktop"), entry("Zulu"));
-        writeFile(apps() + QStringLiteral("/vendor/capture-peer.desktop"),
-                  entry("Capture Peer", "CapturePeer"));
-        writeFile(root.filePath(QStringLiteral("elsewhere/stray.desktop")), entry("Stray"));
-        writeFile(apps() + QStringLiteral("/notes.txt.desktop"), "just text");
-        writeFile(apps() + QStringLiteral("/org.example.Helper.desktop"),
-                  entry("Helper") + "NoDisplay=true\n");
-        index = DesktopEntryIndex::build({apps()});
-        store.onChange = [this](const Preferences&) { ++changes; };
-        window = std::make_unique<SettingsWindow>(store, loginItems, index);
-        window->present();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-
-    QString apps() const { return root.filePath(QStringLiteral("applications")); }
-    const Preferences& preferences() const { return store.preferences(); }
-    void edit(const std::function<void(Preferences&)>& change) {
-        Preferences value = store.preferences();
-        change(value);
-        store.setPreferences(value);
-    }
-
-    template <typename T>
-    T* find(const QString& name) const {
-        T* found = window->findChild<T*>(name);
-        EXPECT_TRUE(found) << name.toStdString();
-        return found;
-    }
-    QWidget* showTab(int index) {
-        window->tabs()->setCurrentIndex(index);
-        return window->tabs()->currentWidget();
-    }
-
-    // Runs `drive` on the file dialog as soon as it is up, while "Add App…" waits in it.
-    void withAppDialog(const std::function<void(AppChooser*)>& drive) {
-        QTimer poll;
-        bool driven = false;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (auto* dialog = qobject_cast<AppChooser*>(QApplication::activeModalWidget())) {
-                poll.stop();
-                driven = true;
-                drive(dialog);
-            }
-        });
-        poll.start(20);
-        click(find<QPushButton>(QStringLiteral("addApp")));
-        EXPECT_TRUE(driven);
-    }
-
-    QTemporaryDir root;
-    MemoryUserDefaults defaults;
-    PreferencesStore store{defaults, PreferencesStore::defaultsKey};
-    MemoryLoginItemService loginItems;
-    DesktopEntryIndex index;
-    std::unique_ptr<SettingsWindow> window;
-    int changes = 0;
-};
 
 // What a window shows in text: labels, buttons, picker entries, placeholders.
 QStringList shownTexts(const QWidget* root) {
@@ -662,37 +560,6 @@ TEST_F(SettingsWindowTests, AddAppTakesTheDesktopFileIDsOfChosenEntries) {
         preferences().ignoredAppBundleIDs,
         (QSet<QString>{QStringLiteral("org.example.Zebra"), QStringLiteral("org.example.alpha")}));
     EXPECT_EQ(changes, 2);
-}
-
-TEST_F(SettingsWindowTests, AnAppAddedThroughTheDialogIsTheOneThePrivacyFilterRefuses) {
-    showTab(3);
-    withAppDialog([&](AppChooser* dialog) {
-        const auto found =
-            dialog->list()->findItems(QStringLiteral("Capture Peer"), Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1);
-        // A double click on it.
-        emit dialog->list()->itemActivated(found.first());
-    });
-    ASSERT_EQ(preferences().ignoredAppBundleIDs,
-              QSet<QString>{QStringLiteral("vendor-capture-peer")});
-
-    // The peer's window, named by its window class through the same desktop entry.
-    const test::Peer peer({QStringLiteral("window"), QStringLiteral("Ignored window")});
-    ASSERT_TRUE(peer.isReady());
-    const X11Workspace workspace(
-        qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(), {apps()});
-    std::shared_ptr<RunningApplication> front;
-    test::waitUntil([&] {
-        front = workspace.frontmostApplication();
-        return front && front->bundleIdentifier() == QStringLiteral("vendor-capture-peer");
-    });
-    ASSERT_TRUE(front);
-    ASSERT_EQ(front->bundleIdentifier(), QStringLiteral("vendor-capture-peer"));
-
-    const PrivacyFilter::Decision decision = PrivacyFilter().decide(
-        {QStringLiteral("public.utf8-plain-text")}, front->bundleIdentifier(), preferences());
-    EXPECT_EQ(decision,
-              PrivacyFilter::Decision::denyIgnoredApp(QStringLiteral("vendor-capture-peer")));
 }
 
 } // namespace
