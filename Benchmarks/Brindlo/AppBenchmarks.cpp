@@ -1,8 +1,10 @@
-// Start-up with a full history until the tray icon is docked and the popup is filled, and the
-// summon shortcut until the popup is shown and has the keyboard focus.
+// Start-up with a full history until the tray icon is docked and the popup is filled, the
+// summon shortcut until the popup is shown and has the keyboard focus, and a copy made by
+// another X client until it is recorded and listed in the popup, with the CPU it costs.
 #include "Brindlo/AppDelegate.hpp"
 #include "BrindloCore/Brindlo.hpp"
 #include "BrindloCore/ClipPayload.hpp"
+#include "BrindloCore/PreferencesStore.hpp"
 #include "BrindloPlatformX11/X11SyntheticInput.hpp"
 #include "BrindloStore/SQLiteClipboardStore.hpp"
 #include "BrindloUI/PopupControllerSeat.hpp"
@@ -12,16 +14,27 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
+#include <poll.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <vector>
 
 using namespace brindlo;
 using Clock = std::chrono::steady_clock;
@@ -107,6 +120,11 @@ void seedHistory() {
     }
     SettingsUserDefaults defaults;
     defaults.setBoolean(true, QStringLiteral("dev.brindlo.hasCompletedFirstRun"));
+    // A full history stays full: every copy trims the oldest item away.
+    PreferencesStore stored(defaults, PreferencesStore::defaultsKey);
+    Preferences preferences = stored.preferences();
+    preferences.historyLimit = 999;
+    stored.setPreferences(preferences);
 }
 
 PopupController* controllerOf(AppDelegate& delegate) {
@@ -175,6 +193,186 @@ void summon(benchmark::State& state) {
     }
 }
 BENCHMARK(summon)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Notes the moment the X server reports each new CLIPBOARD owner, on a connection and a thread
+// of its own, so the main thread's own delays count in what is measured.
+class OwnerChangeClock {
+public:
+    OwnerChangeClock() : connection(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(connection)) {
+            return;
+        }
+        xcb_xfixes_query_version_reply_t* version = xcb_xfixes_query_version_reply(
+            connection, xcb_xfixes_query_version(connection, 5, 0), nullptr);
+        free(version);
+        const xcb_query_extension_reply_t* extension =
+            xcb_get_extension_data(connection, &xcb_xfixes_id);
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, 9, "CLIPBOARD"), nullptr);
+        if (!extension || !extension->present || !atom) {
+            free(atom);
+            return;
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_xfixes_select_selection_input(connection, root, atom->atom,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+        free(atom);
+        xcb_flush(connection);
+        const std::uint8_t notify = extension->first_event + XCB_XFIXES_SELECTION_NOTIFY;
+        watcher = std::thread([this, notify] {
+            pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
+            while (!stopping) {
+                ::poll(&descriptor, 1, 100);
+                while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+                    if ((event->response_type & 0x7f) == notify) {
+                        last = Clock::now().time_since_epoch().count();
+                        ++changes;
+                    }
+                    free(event);
+                }
+            }
+        });
+    }
+    ~OwnerChangeClock() {
+        stopping = true;
+        if (watcher.joinable()) {
+            watcher.join();
+        }
+        xcb_disconnect(connection);
+    }
+    OwnerChangeClock(const OwnerChangeClock&) = delete;
+    OwnerChangeClock& operator=(const OwnerChangeClock&) = delete;
+
+    bool isWatching() const { return watcher.joinable(); }
+    int changeCount() const { return changes; }
+    Clock::time_point lastChange() const { return Clock::time_point(Clock::duration(last)); }
+
+private:
+    xcb_connection_t* connection;
+    std::thread watcher;
+    std::atomic<bool> stopping = false;
+    std::atomic<Clock::rep> last = 0;
+    std::atomic<int> changes = 0;
+};
+
+double processCPUSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Waits on the event loop, without spinning, until the popup's list changes to satisfy
+// `condition`.
+template <typename Condition>
+bool waitForList(PopupViewModel* model, Condition condition, int timeoutMs = 5000) {
+    if (condition()) {
+        return true;
+    }
+    QEventLoop loop;
+    const QMetaObject::Connection changed =
+        QObject::connect(model, &PopupViewModel::itemsChanged, &loop, [&] {
+            if (condition()) {
+                loop.quit();
+            }
+        });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(changed);
+    return condition();
+}
+
+double percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[std::size_t(share * double(values.size() - 1) + 0.5)];
+}
+
+// Text copies made by another X client, one every 100 ms, each timed from the owner change
+// the X server reports to the moment the popup lists it as the newest item; the process's CPU
+// (all threads) is counted over the whole run, idle pauses included.
+void copyToListed(benchmark::State& state, bool qtOwner) {
+    seedHistory();
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    // Earlier copies trimmed the history to its limit.
+    if (!spinUntil([&] {
+            return controllerOf(delegate) &&
+                   controllerOf(delegate)->model()->items().size() >= 999;
+        })) {
+        state.SkipWithError("the application did not start");
+        return;
+    }
+    PopupViewModel* model = controllerOf(delegate)->model();
+    const OwnerChangeClock ownerChanges;
+    if (!ownerChanges.isWatching()) {
+        state.SkipWithError("no XFixes on this display");
+        return;
+    }
+    QProcess owner;
+    owner.setStandardOutputFile(QProcess::nullDevice());
+    owner.setStandardErrorFile(QProcess::nullDevice());
+    if (qtOwner) {
+        owner.start(QStringLiteral(BRINDLO_CLIPBOARD_OWNER_PEER), {});
+    } else {
+        owner.start(
+            QStringLiteral("sh"),
+            {QStringLiteral("-c"), QStringLiteral("while read -r line; do printf %s \"$line\" | "
+                                                  "xclip -selection clipboard -i; done")});
+    }
+    if (!owner.waitForStarted(5000)) {
+        state.SkipWithError("the clipboard owner did not start");
+        return;
+    }
+    const auto pause = [] {
+        QEventLoop loop;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    pause();
+    std::vector<double> latencies;
+    int copies = 0;
+    const double cpuBefore = processCPUSeconds();
+    for (auto _ : state) {
+        const QString text = QStringLiteral("Copied by the benchmark, number %1").arg(++copies);
+        const int changesBefore = ownerChanges.changeCount();
+        owner.write(text.toUtf8() + '\n');
+        if (!waitForList(model, [&] {
+                return !model->items().isEmpty() && model->items().front().title == text;
+            })) {
+            state.SkipWithError("the copy was not listed");
+            break;
+        }
+        const auto listed = Clock::now();
+        // Both connections hear of the change at once; give the clock's thread its turn.
+        for (int wait = 0; wait < 1000 && ownerChanges.changeCount() == changesBefore; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (ownerChanges.changeCount() == changesBefore) {
+            state.SkipWithError("the owner change was not seen");
+            break;
+        }
+        const double latency =
+            std::chrono::duration<double>(listed - ownerChanges.lastChange()).count();
+        latencies.push_back(latency * 1000);
+        state.SetIterationTime(latency);
+        pause();
+    }
+    const double cpu = processCPUSeconds() - cpuBefore;
+    state.counters["median_ms"] = percentile(latencies, 0.5);
+    state.counters["p95_ms"] = percentile(latencies, 0.95);
+    state.counters["cpu_ms_per_copy"] = copies > 0 ? cpu * 1000 / copies : 0;
+    state.counters["listed"] = double(model->items().size());
+    owner.closeWriteChannel();
+    owner.waitForFinished(3000);
+}
+BENCHMARK_CAPTURE(copyToListed, xclip, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
+BENCHMARK_CAPTURE(copyToListed, qtOwner, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 } // namespace
 
