@@ -56,7 +56,8 @@ AppCoordinator::Services systemServices(UserDefaults& defaults,
 } // namespace
 
 AppDelegate::AppDelegate()
-    : keys([this] { appCoordinator->openSettings(); }, [] { QCoreApplication::quit(); }) {
+    // exit(), not quit(): the popup declines to close, which would stop a quit while it shows.
+    : keys([this] { appCoordinator->openSettings(); }, [] { QCoreApplication::exit(0); }) {
     AppCoordinator::Services services =
         systemServices(defaults, [this] { return tray.geometry(); });
     services.confirmClearEverything = &AppDelegate::confirmClearEverything;

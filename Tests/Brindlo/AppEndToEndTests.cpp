@@ -153,6 +153,22 @@ TEST_F(AppEndToEndTest, KillingItMidStreamLosesNoRecordedCopy) {
         QTest::qWaitFor([&] { return session.titles().contains("after the crash"); }, 5000));
 }
 
+TEST_F(AppEndToEndTest, CtrlCommaAndCtrlQWorkInTheTrayMenuAndThePopup) {
+    presetSettings([](Preferences&) {});
+    QProcess& brindlo = session.launch();
+    ASSERT_TRUE(session.openTrayMenu());
+    run("xdotool", {"key", "ctrl+comma"});
+    EXPECT_TRUE(waitForWindow("Brindlo Settings"));
+
+    // Quits while the popup shows, which itself declines to close.
+    run("xdotool", {"key", "ctrl+alt+v"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return isPopupVisible(); }, 5000));
+    run("xdotool", {"key", "ctrl+q"});
+    ASSERT_TRUE(brindlo.waitForFinished(5000));
+    EXPECT_EQ(brindlo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(brindlo.exitCode(), 0);
+}
+
 TEST_F(AppEndToEndTest, AnUnusableDataFolderLeavesOnlyTheMenu) {
     presetSettings([](Preferences& p) { p.copyScreenshotsToClipboard = true; }, false);
     QFile blocker(session.dataFolder());
