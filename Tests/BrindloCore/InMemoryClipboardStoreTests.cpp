@@ -1,6 +1,7 @@
 #include "BrindloCore/InMemoryClipboardStore.hpp"
 
 #include "Support/Await.hpp"
+#include "Support/ClipItems.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,8 @@ using namespace brindlo;
 
 namespace {
 
-ClipItem makeItem(const QString& hash, double created, double lastUsed) {
-    return {QUuid::createUuid(), hash, ClipKind::text, {created},    {lastUsed},   false,
-            std::nullopt,        hash, hash,           std::nullopt, std::nullopt, 1};
-}
-
-ClipPayload inlinePayload(const ClipItem& item, QByteArray bytes) {
-    return {QUuid::createUuid(), item.id, "public.utf8-plain-text",
-            PayloadStorage::inlineBytes(std::move(bytes))};
-}
+using test::hashedItem;
+using test::inlinePayload;
 
 QList<double> createdTimes(const QList<ClipItem>& items) {
     QList<double> times;
@@ -37,10 +31,10 @@ protected:
 } // namespace
 
 TEST_F(InMemoryStoreTest, DuplicateHashOnlyMovesLastUse) {
-    const ClipItem a = makeItem("h", 1, 1);
+    const ClipItem a = hashedItem("h", 1, 1);
     const ClipPayload payload = inlinePayload(a, "first");
     insert(a, {payload});
-    ClipItem b = makeItem("h", 5, 9);
+    ClipItem b = hashedItem("h", 5, 9);
     const ClipItem stored = insert(b, {inlinePayload(b, "second")});
     EXPECT_EQ(stored.id, a.id);
     EXPECT_EQ(stored.createdAt, a.createdAt);
@@ -53,7 +47,7 @@ TEST_F(InMemoryStoreTest, DuplicateHashOnlyMovesLastUse) {
 
     // A third copy still finds the item by its hash and returns it whole.
     expected.lastUsedAt = Timestamp{12};
-    EXPECT_EQ(insert(makeItem("h", 6, 12)), expected);
+    EXPECT_EQ(insert(hashedItem("h", 6, 12)), expected);
     EXPECT_EQ(items(), QList<ClipItem>{expected});
 
     test::await(store.deleteItem(a.id));
@@ -61,9 +55,9 @@ TEST_F(InMemoryStoreTest, DuplicateHashOnlyMovesLastUse) {
 }
 
 TEST_F(InMemoryStoreTest, ListsByLastUseAndTrimsByCreation) {
-    insert(makeItem("a", 1, 3));
-    insert(makeItem("b", 2, 1));
-    insert(makeItem("c", 3, 2));
+    insert(hashedItem("a", 1, 3));
+    insert(hashedItem("b", 2, 1));
+    insert(hashedItem("c", 3, 2));
     EXPECT_EQ(createdTimes(items()), (QList<double>{1, 3, 2}));
     test::await(store.trim(3));
     EXPECT_EQ(store.count(), 3);
@@ -72,9 +66,9 @@ TEST_F(InMemoryStoreTest, ListsByLastUseAndTrimsByCreation) {
 }
 
 TEST_F(InMemoryStoreTest, PinsComeFirstNewestPinFirstAndSurviveTrimAndClear) {
-    const ClipItem a = insert(makeItem("a", 1, 1));
-    const ClipItem b = insert(makeItem("b", 2, 2));
-    const ClipItem c = insert(makeItem("c", 3, 3));
+    const ClipItem a = insert(hashedItem("a", 1, 1));
+    const ClipItem b = insert(hashedItem("b", 2, 2));
+    const ClipItem c = insert(hashedItem("c", 3, 3));
     test::await(store.setPinnedAt(Timestamp{50},
                                   a.id)); // not pinned: pin date alone changes nothing visible
     test::await(store.setPinned(true, a.id));
@@ -96,11 +90,11 @@ TEST_F(InMemoryStoreTest, PinsComeFirstNewestPinFirstAndSurviveTrimAndClear) {
     EXPECT_EQ(store.count(), 2);
     test::await(store.clear(true));
     EXPECT_EQ(store.count(), 0);
-    EXPECT_EQ(insert(makeItem("a", 9, 9)).createdAt, Timestamp{9}); // stored as new
+    EXPECT_EQ(insert(hashedItem("a", 9, 9)).createdAt, Timestamp{9}); // stored as new
 }
 
 TEST_F(InMemoryStoreTest, RepinningMovesPinDateAndUnpinningClearsIt) {
-    const ClipItem a = insert(makeItem("a", 1, 1));
+    const ClipItem a = insert(hashedItem("a", 1, 1));
     test::await(store.setPinned(true, a.id));
     test::await(store.setPinnedAt(Timestamp{5}, a.id));
     test::await(store.setPinned(true, a.id)); // pinning again stamps the current time
@@ -112,7 +106,7 @@ TEST_F(InMemoryStoreTest, RepinningMovesPinDateAndUnpinningClearsIt) {
 }
 
 TEST_F(InMemoryStoreTest, UnknownIdsChangeNothing) {
-    insert(makeItem("a", 1, 1));
+    insert(hashedItem("a", 1, 1));
     const QList<ClipItem> before = items();
     const QUuid stranger = QUuid::createUuid();
     test::await(store.setPinned(true, stranger));
@@ -132,19 +126,19 @@ TEST_F(InMemoryStoreTest, FilePayloadsAreUnavailable) {
         EXPECT_EQ(error, StoreError::blobUnavailable("blobs/x.blob"));
     }
     EXPECT_EQ(test::await(store.fileURL(filePayload)), std::nullopt);
-    const ClipPayload inlineOne = inlinePayload(makeItem("a", 1, 1), "bytes");
+    const ClipPayload inlineOne = inlinePayload(hashedItem("a", 1, 1), "bytes");
     EXPECT_EQ(test::await(store.data(inlineOne)), "bytes");
     EXPECT_EQ(test::await(store.fileURL(inlineOne)), std::nullopt);
 }
 
 TEST_F(InMemoryStoreTest, TrimRemovesOnlyTheDoomedEntriesWhenIDsRepeat) {
     // The interface does not forbid a repeated id; a pinned entry must survive its twin's trim.
-    const ClipItem pinned = insert(makeItem("pinned", 1, 1));
+    const ClipItem pinned = insert(hashedItem("pinned", 1, 1));
     test::await(store.setPinned(true, pinned.id));
-    ClipItem twin = makeItem("twin", 2, 2);
+    ClipItem twin = hashedItem("twin", 2, 2);
     twin.id = pinned.id;
     insert(twin);
-    const ClipItem newer = insert(makeItem("newer", 3, 3));
+    const ClipItem newer = insert(hashedItem("newer", 3, 3));
 
     test::await(store.trim(1));
     const QList<ClipItem> listed = items();
@@ -152,5 +146,5 @@ TEST_F(InMemoryStoreTest, TrimRemovesOnlyTheDoomedEntriesWhenIDsRepeat) {
     EXPECT_EQ(listed[0].contentHash, "pinned");
     EXPECT_TRUE(listed[0].isPinned);
     EXPECT_EQ(listed[1], newer);
-    EXPECT_EQ(insert(makeItem("twin", 4, 4)).createdAt, Timestamp{4}); // the twin's hash is free
+    EXPECT_EQ(insert(hashedItem("twin", 4, 4)).createdAt, Timestamp{4}); // the twin's hash is free
 }

@@ -1,4 +1,5 @@
 #include "BrindloCore/SearchIndex.hpp"
+#include "Support/ClipItems.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,9 @@ QString u8(const char* text) {
     return QString::fromUtf8(text);
 }
 
+// Search texts are given apart from titles here: an item without one has an empty search text.
 ClipItem makeItem(const QString& title, const QString& searchText = {}, bool pinned = false) {
-    ClipItem item;
-    item.id = QUuid::createUuid();
-    item.title = title;
-    item.searchText = searchText;
-    item.isPinned = pinned;
-    return item;
+    return test::makeItem(title, {.pinned = pinned, .searchText = searchText});
 }
 
 using Ranges = QList<ScalarRange>;

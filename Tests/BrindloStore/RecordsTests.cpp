@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace brindlo;
-using brindlo::storetest::makeItem;
+using brindlo::storetest::hashedItem;
 
 namespace {
 
@@ -77,7 +77,7 @@ TEST(ItemRecordTest, DomainItemNeedsUuidAndKnownKind) {
 }
 
 TEST(ItemRecordTest, ConvertsBothWays) {
-    ClipItem item = makeItem("abc", 1700000000.123456, 1700000100.654321);
+    ClipItem item = hashedItem("abc", 1700000000.123456, 1700000100.654321);
     item.kind = ClipKind::richText;
     item.isPinned = true;
     item.pinnedAt = Timestamp{1700000200.000001};
@@ -121,9 +121,9 @@ TEST(PayloadRecordTest, DomainPayloadByStorage) {
 }
 
 TEST_F(RecordsInDatabase, ItemRoundTripKeepsFractionsAndAbsentValues) {
-    ClipItem pinnedWithoutDate = makeItem("one", 0.1, 1e9 + 0.000123);
+    ClipItem pinnedWithoutDate = hashedItem("one", 0.1, 1e9 + 0.000123);
     pinnedWithoutDate.isPinned = true;
-    ClipItem full = makeItem("two", -5.5, 3.25);
+    ClipItem full = hashedItem("two", -5.5, 3.25);
     full.pinnedAt = Timestamp{7.75};
     full.sourceAppBundleID = "";
     full.sourceAppName = "Ünïcode “name” '); DROP TABLE item; --";
@@ -144,7 +144,7 @@ TEST_F(RecordsInDatabase, ItemRoundTripKeepsFractionsAndAbsentValues) {
 }
 
 TEST_F(RecordsInDatabase, UpdateWritesEveryColumnByKey) {
-    const ClipItem item = makeItem("h", 1, 2);
+    const ClipItem item = hashedItem("h", 1, 2);
     ItemRecord record(item);
     write([&](SQLite::Database& db) { Sql::insert(db, record); });
     record.lastUsedAt = 9;
@@ -158,7 +158,7 @@ TEST_F(RecordsInDatabase, UpdateWritesEveryColumnByKey) {
 }
 
 TEST_F(RecordsInDatabase, EmptyBytesAreAZeroLengthBlob) {
-    const ClipItem item = makeItem("h");
+    const ClipItem item = hashedItem("h");
     const PayloadRecord payload{payloadID, ItemRecord(item).id, "public.utf8-plain-text",
                                 QByteArray(), std::nullopt};
     write([&](SQLite::Database& db) {

@@ -151,7 +151,7 @@ TEST_F(OpeningTest, OwnFolderWithoutWritePermissionIsRepaired) {
 
 TEST_F(OpeningTest, EverythingIsOwnerOnlyAlsoAfterWidening) {
     const auto insertBlob = [](SQLiteClipboardStore& store) {
-        const ClipItem item = makeItem(QUuid::createUuid().toString());
+        const ClipItem item = hashedItem(QUuid::createUuid().toString());
         return test::await(store.insert(
             item, {inlinePayload(item, QByteArray(ClipPayload::inlineByteLimit, 'x'))}));
     };
@@ -210,7 +210,7 @@ TEST_F(OpeningTest, DamagedTablePageIsReportedAndKept) {
     {
         SQLiteClipboardStore store(directory, ClipPayload::inlineByteLimit);
         for (int i = 0; i < 3; ++i) {
-            const ClipItem item = makeItem(QString("hash-%1").arg(i));
+            const ClipItem item = hashedItem(QString("hash-%1").arg(i));
             test::await(store.insert(item, {inlinePayload(item, "text")}));
         }
     }
@@ -229,12 +229,12 @@ TEST_F(OpeningTest, DamagedTablePageIsReportedAndKept) {
 
 TEST_F(OpeningTest, DataFolderDeletedWhileOpenFailsEveryWrite) {
     SQLiteClipboardStore store(directory, ClipPayload::inlineByteLimit);
-    const ClipItem kept = makeItem("kept");
+    const ClipItem kept = hashedItem("kept");
     test::await(store.insert(kept, {inlinePayload(kept, "text")}));
     ASSERT_TRUE(QDir(directory).removeRecursively());
 
-    const ClipItem text = makeItem("text");
-    const ClipItem image = makeItem("image");
+    const ClipItem text = hashedItem("text");
+    const ClipItem image = hashedItem("image");
     expectDeletedFolderError("text copy", store.insert(text, {inlinePayload(text, "text")}));
     expectDeletedFolderError(
         "image copy",

@@ -81,7 +81,7 @@ TEST_F(StoreTest, InlineLimitDecidesWhereBytesLive) {
     int n = 0;
     for (const Case& c : cases) {
         open(c.inlineByteLimit);
-        const ClipItem item = makeItem(QString("case%1").arg(n++));
+        const ClipItem item = hashedItem(QString("case%1").arg(n++));
         const QByteArray bytes(c.size, 'x');
         insert(item, {inlinePayload(item, bytes)});
         const QList<ClipPayload> stored = payloads(item.id);
@@ -101,7 +101,7 @@ TEST_F(StoreTest, InlineLimitDecidesWhereBytesLive) {
 }
 
 TEST_F(StoreTest, PayloadsAreReadInTypeOrderWithTheirOwnItemID) {
-    const ClipItem item = makeItem("h");
+    const ClipItem item = hashedItem("h");
     const ClipPayload html = inlinePayload(item, "<p>x</p>", "public.html");
     const ClipPayload text = inlinePayload(item, "x", "public.utf8-plain-text");
     const ClipPayload file = filePayload(item, "blobs/elsewhere.blob", "public.png");
@@ -110,21 +110,21 @@ TEST_F(StoreTest, PayloadsAreReadInTypeOrderWithTheirOwnItemID) {
     EXPECT_TRUE(blobFiles(directory).isEmpty()); // a file payload keeps its path; nothing written
     EXPECT_EQ(payloads(QUuid::createUuid()), QList<ClipPayload>{});
 
-    const ClipItem bare = makeItem("bare");
+    const ClipItem bare = hashedItem("bare");
     EXPECT_EQ(insert(bare), bare);
     EXPECT_EQ(payloads(bare.id), QList<ClipPayload>{});
     EXPECT_EQ(items().size(), 2);
 }
 
 TEST_F(StoreTest, DuplicateOnlyMovesLastUseAndLeavesNoFiles) {
-    ClipItem first = makeItem("same", 1, 1);
+    ClipItem first = hashedItem("same", 1, 1);
     first.title = "First";
     insert(first, {inlinePayload(first, QByteArray(limit, 'a'))});
     test::await(store->setPinned(true, first.id));
     const ClipItem pinned = items().first();
     const QStringList filesBefore = blobFiles(directory);
 
-    ClipItem again = makeItem("same", 5, 9);
+    ClipItem again = hashedItem("same", 5, 9);
     again.title = "Second";
     const ClipPayload keptPath = filePayload(again, "blobs/" + filesBefore.first());
     const ClipItem stored = insert(again, {inlinePayload(again, QByteArray(limit, 'b')), keptPath});
@@ -141,7 +141,7 @@ TEST_F(StoreTest, DuplicateOnlyMovesLastUseAndLeavesNoFiles) {
 
 TEST_F(StoreTest, ReinsertingTheSamePayloadsKeepsTheStoredFile) {
     // Deleting the duplicate's files by path would remove the stored payload's file too.
-    const ClipItem item = makeItem("h");
+    const ClipItem item = hashedItem("h");
     const QList<ClipPayload> sent{inlinePayload(item, QByteArray(limit, 'z'))};
     insert(item, sent);
     EXPECT_EQ(insert(item, sent).id, item.id);
@@ -150,17 +150,17 @@ TEST_F(StoreTest, ReinsertingTheSamePayloadsKeepsTheStoredFile) {
 }
 
 TEST_F(StoreTest, AnInsertionThatDoesNotCommitNeverReplacesAStoredBlob) {
-    const ClipItem stored = makeItem("stored");
+    const ClipItem stored = hashedItem("stored");
     insert(stored, {inlinePayload(stored, QByteArray(limit, 's'))});
     const ClipPayload payload = payloads(stored.id).first();
 
     // The same payload id with other bytes: once under a new item (the primary key refuses it),
     // once under a copy of the stored content (a duplicate, whose payloads are dropped).
-    const ClipItem newItem = makeItem("new");
+    const ClipItem newItem = hashedItem("new");
     ClipPayload reused = inlinePayload(newItem, QByteArray(limit, 'n'));
     reused.id = payload.id;
     EXPECT_THROW(insert(newItem, {reused}), DatabaseError);
-    const ClipItem copy = makeItem("stored", 2, 2);
+    const ClipItem copy = hashedItem("stored", 2, 2);
     reused.itemID = copy.id;
     EXPECT_EQ(insert(copy, {reused}).id, stored.id);
 
@@ -170,15 +170,15 @@ TEST_F(StoreTest, AnInsertionThatDoesNotCommitNeverReplacesAStoredBlob) {
 }
 
 TEST_F(StoreTest, FailedInsertionLeavesDatabaseAndFolderAsTheyWere) {
-    const ClipItem stored = makeItem("one");
+    const ClipItem stored = hashedItem("one");
     insert(stored, {inlinePayload(stored, QByteArray(limit, 's'))});
     const QStringList files = blobFiles(directory);
 
-    ClipItem sameID = makeItem("two");
+    ClipItem sameID = hashedItem("two");
     sameID.id = stored.id; // primary key taken under another hash
     EXPECT_THROW(insert(sameID, {inlinePayload(sameID, QByteArray(limit, 'x'))}), DatabaseError);
 
-    const ClipItem strayPayload = makeItem("three");
+    const ClipItem strayPayload = hashedItem("three");
     ClipPayload foreign = inlinePayload(strayPayload, QByteArray(limit, 'y'));
     foreign.itemID = QUuid::createUuid(); // names no item: foreign key
     EXPECT_THROW(insert(strayPayload, {foreign}), DatabaseError);
@@ -189,12 +189,12 @@ TEST_F(StoreTest, FailedInsertionLeavesDatabaseAndFolderAsTheyWere) {
 }
 
 TEST_F(StoreTest, ListsPinsFirstThenByLastUse) {
-    insert(makeItem("a", 1, 3));
-    insert(makeItem("b", 2, 1));
-    insert(makeItem("c", 3, 2));
-    const ClipItem p1 = insert(makeItem("p1", 4, 4));
-    const ClipItem p2 = insert(makeItem("p2", 5, 5));
-    const ClipItem p3 = insert(makeItem("p3", 6, 6));
+    insert(hashedItem("a", 1, 3));
+    insert(hashedItem("b", 2, 1));
+    insert(hashedItem("c", 3, 2));
+    const ClipItem p1 = insert(hashedItem("p1", 4, 4));
+    const ClipItem p2 = insert(hashedItem("p2", 5, 5));
+    const ClipItem p3 = insert(hashedItem("p3", 6, 6));
     EXPECT_EQ(hashes(items()), (QStringList{"p3", "p2", "p1", "a", "c", "b"}));
 
     const double before = Timestamp::now().secondsSince1970;
@@ -222,9 +222,9 @@ TEST_F(StoreTest, ListsPinsFirstThenByLastUse) {
 TEST_F(StoreTest, APinDateOnAnUnpinnedItemDoesNotMoveIt) {
     // The interface lists unpinned items by last use alone, as the in-memory store does.
     InMemoryClipboardStore memory;
-    const ClipItem recent = makeItem("recent", 1, 5);
-    const ClipItem older = makeItem("older", 2, 3);
-    const ClipItem pinned = makeItem("pinned", 3, 1);
+    const ClipItem recent = hashedItem("recent", 1, 5);
+    const ClipItem older = hashedItem("older", 2, 3);
+    const ClipItem pinned = hashedItem("pinned", 3, 1);
     for (ClipboardStoring* each :
          {static_cast<ClipboardStoring*>(store.get()), static_cast<ClipboardStoring*>(&memory)}) {
         for (const ClipItem& item : {recent, older, pinned}) {
@@ -238,7 +238,7 @@ TEST_F(StoreTest, APinDateOnAnUnpinnedItemDoesNotMoveIt) {
 }
 
 TEST_F(StoreTest, UnknownIDsChangeNothing) {
-    const ClipItem item = makeItem("h");
+    const ClipItem item = hashedItem("h");
     insert(item, {inlinePayload(item, "x")});
     const QList<ClipItem> before = items();
     const QUuid unknown = QUuid::createUuid();
@@ -249,13 +249,13 @@ TEST_F(StoreTest, UnknownIDsChangeNothing) {
 }
 
 TEST_F(StoreTest, TrimKeepsTheNewestCreatedUnpinnedItems) {
-    const ClipItem first = makeItem("1", 1, 1);
+    const ClipItem first = hashedItem("1", 1, 1);
     insert(first, {inlinePayload(first, QByteArray(limit, '1'))});
-    insert(makeItem("2", 2, 2));
-    const ClipItem third = makeItem("3", 3, 3);
+    insert(hashedItem("2", 2, 2));
+    const ClipItem third = hashedItem("3", 3, 3);
     insert(third, {inlinePayload(third, QByteArray(limit, '3'))});
-    insert(makeItem("1", 9, 4)); // a later copy of the first moves only its last use
-    const ClipItem pinned = insert(makeItem("pin", 0, 0));
+    insert(hashedItem("1", 9, 4)); // a later copy of the first moves only its last use
+    const ClipItem pinned = insert(hashedItem("pin", 0, 0));
     test::await(store->setPinned(true, pinned.id));
 
     trim(3);
@@ -267,7 +267,7 @@ TEST_F(StoreTest, TrimKeepsTheNewestCreatedUnpinnedItems) {
               QStringList{Uuid::canonicalText(payloads(third.id).first().id) + ".blob"});
 
     for (const std::int64_t to : {std::int64_t(0), std::int64_t(-7)}) {
-        insert(makeItem(QString("again%1").arg(to)));
+        insert(hashedItem(QString("again%1").arg(to)));
         trim(to);
         EXPECT_EQ(hashes(items()), QStringList{"pin"});
     }
@@ -275,12 +275,12 @@ TEST_F(StoreTest, TrimKeepsTheNewestCreatedUnpinnedItems) {
 }
 
 TEST_F(StoreTest, DeleteAndClearTakeTheirBlobFiles) {
-    const ClipItem kept = makeItem("kept");
+    const ClipItem kept = hashedItem("kept");
     insert(kept, {inlinePayload(kept, QByteArray(limit, 'k'))});
     test::await(store->setPinned(true, kept.id));
-    const ClipItem loose = makeItem("loose");
+    const ClipItem loose = hashedItem("loose");
     insert(loose, {inlinePayload(loose, QByteArray(limit, 'l'))});
-    const ClipItem gone = makeItem("gone");
+    const ClipItem gone = hashedItem("gone");
     insert(gone, {inlinePayload(gone, QByteArray(limit, 'g')), inlinePayload(gone, "small")});
     EXPECT_EQ(blobFiles(directory).size(), 3);
 
@@ -303,7 +303,7 @@ TEST_F(StoreTest, DeleteAndClearTakeTheirBlobFiles) {
 }
 
 TEST_F(StoreTest, MissingBlobIsUnavailableButKeepsItsLocation) {
-    const ClipItem item = makeItem("h");
+    const ClipItem item = hashedItem("h");
     insert(item, {inlinePayload(item, QByteArray(limit, 'x'))});
     const ClipPayload payload = payloads(item.id).first();
     ASSERT_TRUE(QFile::remove(directory + "/" + *payload.storage.filePath()));
@@ -324,7 +324,7 @@ TEST_F(StoreTest, BlobPathsThatLeaveTheDataFolderAreNeverFollowed) {
     outside.close();
     for (const QString& path : {QString("../outside.txt"), QString("blobs/../../outside.txt"),
                                 outside.fileName(), QString()}) {
-        const ClipItem item = makeItem("escape" + path);
+        const ClipItem item = hashedItem("escape" + path);
         const ClipPayload payload = filePayload(item, path);
         insert(item, {payload});
         EXPECT_THROW(data(payload), StoreError) << path.toStdString();
@@ -351,7 +351,7 @@ TEST_F(StoreTest, OnlyPathsTheStoreWritesAreReadHandedOutOrDeleted) {
                               "blobs/sub/nested.blob",
                               "elsewhere.blob"};
     for (const QString& path : refused) {
-        const ClipItem item = makeItem("path " + path);
+        const ClipItem item = hashedItem("path " + path);
         const ClipPayload payload = filePayload(item, path);
         insert(item, {payload});
         EXPECT_THROW(data(payload), StoreError) << path.toStdString();
@@ -364,7 +364,7 @@ TEST_F(StoreTest, OnlyPathsTheStoreWritesAreReadHandedOutOrDeleted) {
     EXPECT_TRUE(QFile::exists(directory + "/elsewhere.blob"));
 
     // The history is still there after the next start.
-    const ClipItem later = makeItem("later");
+    const ClipItem later = hashedItem("later");
     insert(later);
     open(limit);
     EXPECT_EQ(items(), QList<ClipItem>{later});
@@ -372,7 +372,7 @@ TEST_F(StoreTest, OnlyPathsTheStoreWritesAreReadHandedOutOrDeleted) {
 
 TEST_F(StoreTest, SweepCountsOrphansAndSparesReferencedFiles) {
     EXPECT_EQ(test::await(store->collectGarbage()), 0);
-    const ClipItem item = makeItem("h");
+    const ClipItem item = hashedItem("h");
     insert(item, {inlinePayload(item, QByteArray(limit, 'x'))});
     writeFile(directory + "/blobs/left-by-a-failed-deletion.blob", "o");
     writeFile(directory + "/blobs/.hidden", "o");
@@ -386,7 +386,7 @@ TEST_F(StoreTest, SweepSparesTheFilesOfAnInsertionInProgress) {
     // Another connection holds the write lock, so the insertion waits with its file written.
     SQLite::Database blocker = openDatabase(directory);
     blocker.exec("BEGIN IMMEDIATE");
-    const ClipItem item = makeItem("h");
+    const ClipItem item = hashedItem("h");
     auto insertion = store->insert(item, {inlinePayload(item, QByteArray(limit, 'x'))});
 
     EXPECT_EQ(test::await(store->collectGarbage()), 0);
@@ -399,7 +399,7 @@ TEST_F(StoreTest, SweepSparesTheFilesOfAnInsertionInProgress) {
 }
 
 TEST_F(StoreTest, RowsTheModelCannotHoldAreCountedButNotListed) {
-    insert(makeItem("ok"));
+    insert(hashedItem("ok"));
     const QString lowerID = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     {
         SQLite::Database db = openDatabase(directory);
@@ -435,7 +435,7 @@ TEST_F(StoreTest, RowsTheModelCannotHoldAreCountedButNotListed) {
 }
 
 TEST_F(StoreTest, HistorySurvivesReopening) {
-    const ClipItem item = makeItem("h", 1.25, 2.5);
+    const ClipItem item = hashedItem("h", 1.25, 2.5);
     insert(item, {inlinePayload(item, QByteArray(limit, 'x')), inlinePayload(item, "small")});
     const QList<ClipPayload> stored = payloads(item.id);
     open(limit);
@@ -446,7 +446,7 @@ TEST_F(StoreTest, HistorySurvivesReopening) {
 
 TEST_F(StoreTest, WorksThroughTheInterface) {
     ClipboardStoring& interface = *store;
-    const ClipItem item = makeItem("h");
+    const ClipItem item = hashedItem("h");
     EXPECT_EQ(test::await(interface.insert(item, {inlinePayload(item, "x")})), item);
     EXPECT_EQ(test::await(interface.items()), QList<ClipItem>{item});
     test::await(interface.trim(0));

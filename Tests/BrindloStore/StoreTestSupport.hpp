@@ -1,7 +1,6 @@
 #pragma once
 
-#include "BrindloCore/ClipItem.hpp"
-#include "BrindloCore/ClipPayload.hpp"
+#include "Support/ClipItems.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -16,20 +15,9 @@
 
 namespace brindlo::storetest {
 
-inline ClipItem makeItem(const QString& hash, double created = 1, double lastUsed = 1) {
-    return {QUuid::createUuid(), hash, ClipKind::text, {created},    {lastUsed},   false,
-            std::nullopt,        hash, hash.toLower(), std::nullopt, std::nullopt, 1};
-}
-
-inline ClipPayload inlinePayload(const ClipItem& item, QByteArray bytes,
-                                 const QString& uti = "public.utf8-plain-text") {
-    return {QUuid::createUuid(), item.id, uti, PayloadStorage::inlineBytes(std::move(bytes))};
-}
-
-inline ClipPayload filePayload(const ClipItem& item, const QString& relativePath,
-                               const QString& uti = "public.png") {
-    return {QUuid::createUuid(), item.id, uti, PayloadStorage::file(relativePath)};
-}
+using test::filePayload;
+using test::hashedItem;
+using test::inlinePayload;
 
 /// The permission bits of a path, or -1 when it does not exist.
 inline int modeOf(const QString& path) {

@@ -11,6 +11,7 @@
 #include "BrindloUI/KeyDisplay.hpp"
 
 #include "Support/Await.hpp"
+#include "Support/ClipItems.hpp"
 
 #include <QDialog>
 #include <QDir>
@@ -128,20 +129,10 @@ protected:
     QList<ClipItem> items() { return test::await(coordinator->store()->items()); }
 
     ClipItem insert(const QString& text) {
-        const ClipItem item{QUuid::createUuid(),
-                            text,
-                            ClipKind::text,
-                            Timestamp::now(),
-                            Timestamp::now(),
-                            false,
-                            std::nullopt,
-                            text,
-                            text,
-                            std::nullopt,
-                            std::nullopt,
-                            text.size()};
-        const ClipPayload payload{QUuid::createUuid(), item.id, PasteboardUTI::utf8PlainText,
-                                  PayloadStorage::inlineBytes(text.toUtf8())};
+        const ClipItem item = test::makeItem(text, {.created = Timestamp::now().secondsSince1970,
+                                                    .contentHash = text,
+                                                    .byteSize = text.size()});
+        const ClipPayload payload = test::inlinePayload(item, text.toUtf8());
         return test::await(coordinator->store()->insert(item, {payload}));
     }
 };

@@ -1,6 +1,7 @@
 // The popup's controller over the in-memory store: showing and hiding, reloads, the keyboard
 // rules, the item operations and where the window goes.
 #include "Support/Await.hpp"
+#include "Support/ClipItems.hpp"
 
 #include "BrindloClipboard/CaptureEngine.hpp"
 #include "BrindloClipboard/PasteboardUTI.hpp"
@@ -116,17 +117,14 @@ protected:
 
     ClipItem add(const QString& text, bool pinned = false, double time = 0,
                  ClipKind kind = ClipKind::text, QByteArray bytes = {}) {
-        ClipItem item;
-        item.id = QUuid::createUuid();
-        item.kind = kind;
-        item.title = text;
-        item.searchText = text;
-        item.contentHash = QString::number(qHash(text), 16) + QString::number(time);
-        item.createdAt = item.lastUsedAt = Timestamp{1000 + time};
+        const ClipItem item = test::makeItem(
+            text, {.kind = kind,
+                   .created = 1000 + time,
+                   .contentHash = QString::number(qHash(text), 16) + QString::number(time)});
         const QString uti =
             kind == ClipKind::image ? PasteboardUTI::png : PasteboardUTI::utf8PlainText;
-        ClipPayload payload{QUuid::createUuid(), item.id, uti,
-                            PayloadStorage::inlineBytes(bytes.isNull() ? text.toUtf8() : bytes)};
+        const ClipPayload payload =
+            test::inlinePayload(item, bytes.isNull() ? text.toUtf8() : bytes, uti);
         const ClipItem stored = test::await(store->insert(item, {payload}));
         if (pinned) {
             test::await(store->setPinned(true, stored.id));

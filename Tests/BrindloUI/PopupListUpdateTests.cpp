@@ -1,6 +1,7 @@
 // The popup's list follows single changes without reading the whole history, and ends up exactly
 // where a whole reload would put it: items, search index, results, counts and selection.
 #include "Support/Await.hpp"
+#include "Support/ClipItems.hpp"
 
 #include "BrindloClipboard/PasteboardUTI.hpp"
 #include "BrindloCore/InMemoryClipboardStore.hpp"
@@ -102,16 +103,12 @@ protected:
     // A copy as capture records it: insert, trim, then the stored item goes to the popup.
     ClipItem copy(const QString& text, ClipKind kind = ClipKind::text) {
         time += 1;
-        ClipItem item;
-        item.id = QUuid::createUuid();
-        item.kind = kind;
-        item.title = text;
-        item.searchText = text.toLower();
-        item.contentHash = QString::number(qHash(text), 16);
-        item.createdAt = item.lastUsedAt = Timestamp{time};
-        item.byteSize = text.size();
-        const ClipPayload payload{QUuid::createUuid(), item.id, PasteboardUTI::utf8PlainText,
-                                  PayloadStorage::inlineBytes(text.toUtf8())};
+        const ClipItem item = test::makeItem(text, {.kind = kind,
+                                                    .created = time,
+                                                    .searchText = text.toLower(),
+                                                    .contentHash = QString::number(qHash(text), 16),
+                                                    .byteSize = text.size()});
+        const ClipPayload payload = test::inlinePayload(item, text.toUtf8());
         const ClipItem stored = test::await(store->insert(item, {payload}));
         test::await(store->trim(historyLimit));
         controller->itemStored(stored);

@@ -3,21 +3,14 @@
 #include "BrindloUI/PopupResultList.hpp"
 #include "BrindloUI/PopupRow.hpp"
 #include "BrindloUI/PopupViewModel.hpp"
+#include "Support/ClipItems.hpp"
 
 #include <gtest/gtest.h>
 
 namespace brindlo {
 namespace {
 
-ClipItem makeItem(const QString& title, ClipKind kind = ClipKind::text, bool pinned = false) {
-    ClipItem item;
-    item.id = QUuid::createUuid();
-    item.kind = kind;
-    item.title = title;
-    item.searchText = title;
-    item.isPinned = pinned;
-    return item;
-}
+using test::makeItem;
 
 QStringList emphasized(const PopupRow::Title& title) {
     QStringList parts;
@@ -83,11 +76,12 @@ TEST(PopupRowTest, TitlesAreCutByCharactersAndEmphasisedByScalarRanges) {
 TEST(PopupRowTest, AccessibilityLabelsAndBadges) {
     ClipItem empty = makeItem("");
     EXPECT_EQ(PopupRow::accessibilityLabel(empty), "text: (empty)");
-    ClipItem picture = makeItem(QString(120, 'p'), ClipKind::image, true);
+    ClipItem picture = makeItem(QString(120, 'p'), {.kind = ClipKind::image, .pinned = true});
     picture.sourceAppName = "Preview";
     EXPECT_EQ(PopupRow::accessibilityLabel(picture),
               "Pinned. image: " + QString(120, 'p') + " from Preview");
-    EXPECT_EQ(PopupRow::accessibilityLabel(makeItem("x", ClipKind::fileURLs)), "fileURLs: x");
+    EXPECT_EQ(PopupRow::accessibilityLabel(makeItem("x", {.kind = ClipKind::fileURLs})),
+              "fileURLs: x");
     EXPECT_EQ(PopupRow::badge(0), "Ctrl+1");
     EXPECT_EQ(PopupRow::badge(8), "Ctrl+9");
     EXPECT_EQ(PopupRow::badge(9), "");
@@ -96,8 +90,8 @@ TEST(PopupRowTest, AccessibilityLabelsAndBadges) {
 
 TEST(PopupResultListTest, SectionHeadersMarkPinsAndTheRest) {
     PopupViewModel model;
-    model.fill({makeItem("p1", ClipKind::text, true), makeItem("p2", ClipKind::text, true),
-                makeItem("r1"), makeItem("r2"), makeItem("r3")});
+    model.fill({makeItem("p1", {.pinned = true}), makeItem("p2", {.pinned = true}), makeItem("r1"),
+                makeItem("r2"), makeItem("r3")});
     EXPECT_EQ(PopupResultList::sectionHeader(model, 0), "Pinned");
     EXPECT_EQ(PopupResultList::sectionHeader(model, 1), std::nullopt);
     EXPECT_EQ(PopupResultList::sectionHeader(model, 2), "Recent");
@@ -106,14 +100,14 @@ TEST(PopupResultListTest, SectionHeadersMarkPinsAndTheRest) {
     model.setQuery(" ");
     EXPECT_EQ(PopupResultList::sectionHeader(model, 2), "Recent");
     model.setQuery("r");
-    model.fill({makeItem("pr", ClipKind::text, true), makeItem("r1")});
+    model.fill({makeItem("pr", {.pinned = true}), makeItem("r1")});
     EXPECT_EQ(PopupResultList::sectionHeader(model, 1), "Other matches");
 
     model.setQuery("");
-    model.fill({makeItem("a"), makeItem("b", ClipKind::text, true)});
+    model.fill({makeItem("a"), makeItem("b", {.pinned = true})});
     EXPECT_EQ(PopupResultList::sectionHeader(model, 0), std::nullopt);
     EXPECT_EQ(PopupResultList::sectionHeader(model, 1), std::nullopt);
-    model.fill({makeItem("only pin", ClipKind::text, true)});
+    model.fill({makeItem("only pin", {.pinned = true})});
     EXPECT_EQ(PopupResultList::sectionHeader(model, 0), "Pinned");
 }
 
@@ -126,7 +120,7 @@ TEST(PopupResultListTest, ContextMenusOfUnpinnedAndPinnedRows) {
         return list;
     };
     EXPECT_EQ(titles(makeItem("a")), QStringList({"Pin", "-", "Paste", "-", "Delete"}));
-    EXPECT_EQ(titles(makeItem("a", ClipKind::text, true)),
+    EXPECT_EQ(titles(makeItem("a", {.pinned = true})),
               QStringList({"Unpin", "Move Up", "Move Down", "-", "Paste", "-", "Delete"}));
     EXPECT_TRUE(PopupResultList::contextMenu(makeItem("a")).last().isDestructive);
 }

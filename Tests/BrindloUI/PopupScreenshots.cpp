@@ -1,6 +1,7 @@
 // Shows the real popup on the current X display in the states the README pictures, and saves a
 // screenshot of each: popup-screenshots OUTPUT-FOLDER [SUFFIX] [STATE...]
 #include "Support/Await.hpp"
+#include "Support/ClipItems.hpp"
 
 #include "BrindloClipboard/PasteboardUTI.hpp"
 #include "BrindloCore/InMemoryClipboardStore.hpp"
@@ -47,21 +48,14 @@ QByteArray picture(QColor from, QColor to, QSize size) {
 
 void add(InMemoryClipboardStore& store, const QString& title, double time, const QString& app,
          bool pinned = false, ClipKind kind = ClipKind::text, const QByteArray& bytes = {}) {
-    ClipItem item;
-    item.id = QUuid::createUuid();
-    item.kind = kind;
-    item.title = title;
-    item.searchText = title;
-    item.contentHash = title;
-    item.createdAt = item.lastUsedAt = Timestamp{1.7e9 + time};
+    ClipItem item =
+        test::makeItem(title, {.kind = kind, .created = 1.7e9 + time, .contentHash = title});
     if (!app.isEmpty()) {
         item.sourceAppName = app;
     }
     const QString uti = kind == ClipKind::image ? PasteboardUTI::png : PasteboardUTI::utf8PlainText;
     const ClipItem stored = test::await(store.insert(
-        item,
-        {ClipPayload{QUuid::createUuid(), item.id, uti,
-                     PayloadStorage::inlineBytes(bytes.isEmpty() ? title.toUtf8() : bytes)}}));
+        item, {test::inlinePayload(item, bytes.isEmpty() ? title.toUtf8() : bytes, uti)}));
     if (pinned) {
         test::await(store.setPinned(true, stored.id));
         test::await(store.setPinnedAt(Timestamp{1.7e9 + time}, stored.id));

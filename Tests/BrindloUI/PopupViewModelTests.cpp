@@ -1,5 +1,6 @@
 // The popup's state without a window: filtering, counts, selection memory per tab, sort order.
 #include "BrindloUI/PopupViewModel.hpp"
+#include "Support/ClipItems.hpp"
 
 #include <QSignalSpy>
 
@@ -8,21 +9,7 @@
 namespace brindlo {
 namespace {
 
-ClipItem makeItem(const QString& title, ClipKind kind = ClipKind::text, bool pinned = false,
-                  double created = 0) {
-    ClipItem item;
-    item.id = QUuid::createUuid();
-    item.kind = kind;
-    item.title = title;
-    item.searchText = title;
-    item.isPinned = pinned;
-    if (pinned) {
-        item.pinnedAt = Timestamp{created};
-    }
-    item.createdAt = Timestamp{created};
-    item.lastUsedAt = Timestamp{created};
-    return item;
-}
+using test::makeItem;
 
 QStringList titles(const PopupViewModel& model) {
     QStringList list;
@@ -38,8 +25,8 @@ struct Fixture {
                           makeItem("beta"),
                           makeItem("gamma"),
                           makeItem("delta"),
-                          makeItem("photo one", ClipKind::image),
-                          makeItem("photo two", ClipKind::image)};
+                          makeItem("photo one", {.kind = ClipKind::image}),
+                          makeItem("photo two", {.kind = ClipKind::image})};
     Fixture() { model.fill(items); }
 };
 
@@ -205,21 +192,21 @@ TEST(PopupViewModelTest, BlanksAreNotASearchButLineBreaksAre) {
 
 TEST(PopupViewModelTest, PinnedCountStopsAtTheFirstUnpinnedRow) {
     PopupViewModel model;
-    model.fill({makeItem("a"), makeItem("b", ClipKind::text, true)});
+    model.fill({makeItem("a"), makeItem("b", {.pinned = true})});
     EXPECT_EQ(model.pinnedCount(), 0);
-    model.fill({makeItem("a", ClipKind::text, true), makeItem("b", ClipKind::text, true)});
+    model.fill({makeItem("a", {.pinned = true}), makeItem("b", {.pinned = true})});
     EXPECT_EQ(model.pinnedCount(), 2);
 }
 
 TEST(PopupViewModelTest, FirstCopiedKeepsPinsFirstAndOrdersTheRestByCreation) {
     PopupViewModel model;
     // In the store's order: pins, then by last use.
-    const QList<ClipItem> stored{makeItem("pin b", ClipKind::text, true, 5),
-                                 makeItem("pin a", ClipKind::text, true, 50),
-                                 makeItem("old but used now", ClipKind::text, false, 1),
-                                 makeItem("new", ClipKind::text, false, 30),
-                                 makeItem("middle", ClipKind::text, false, 20),
-                                 makeItem("middle twin", ClipKind::text, false, 20)};
+    const QList<ClipItem> stored{makeItem("pin b", {.pinned = true, .created = 5}),
+                                 makeItem("pin a", {.pinned = true, .created = 50}),
+                                 makeItem("old but used now", {.created = 1}),
+                                 makeItem("new", {.created = 30}),
+                                 makeItem("middle", {.created = 20}),
+                                 makeItem("middle twin", {.created = 20})};
     model.setSortOrder(HistorySortOrder::firstCopied);
     model.fill(stored);
     EXPECT_EQ(titles(model),

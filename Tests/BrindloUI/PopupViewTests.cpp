@@ -6,6 +6,7 @@
 #include "BrindloUI/PopupView.hpp"
 #include "BrindloUI/PopupViewModel.hpp"
 #include "BrindloUI/UIStyle.hpp"
+#include "Support/ClipItems.hpp"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
@@ -22,16 +23,7 @@
 namespace brindlo {
 namespace {
 
-ClipItem makeItem(const QString& title, bool pinned = false, ClipKind kind = ClipKind::text) {
-    ClipItem item;
-    item.id = QUuid::createUuid();
-    item.kind = kind;
-    item.title = title;
-    item.searchText = title;
-    item.isPinned = pinned;
-    item.pinnedAt = pinned ? std::optional(Timestamp{1}) : std::nullopt;
-    return item;
-}
+using test::makeItem;
 
 QLabel* labelWithText(const QWidget& root, const QString& text) {
     for (QLabel* label : root.findChildren<QLabel*>()) {
@@ -57,8 +49,8 @@ struct Fixture {
     Fixture() {
         model.setShortcutHints(
             {{"move", {"\u2191", "\u2193"}, "Move", false}, {"togglePin", {"P"}, "Pin", true}});
-        model.fill({makeItem("pinned", true), makeItem("alpha"), makeItem("beta"),
-                    makeItem("picture", false, ClipKind::image)});
+        model.fill({makeItem("pinned", {.pinned = true}), makeItem("alpha"), makeItem("beta"),
+                    makeItem("picture", {.kind = ClipKind::image})});
         view.resize(420, 480);
         view.show();
         QApplication::setActiveWindow(&view);
@@ -203,7 +195,7 @@ TEST(PopupViewTest, TheFirstRowIsWholeWhenThePopupOpens) {
     Fixture f;
     QList<ClipItem> many;
     for (int i = 0; i < 30; ++i) {
-        many.append(makeItem(QStringLiteral("item %1").arg(i), i < 2));
+        many.append(makeItem(QStringLiteral("item %1").arg(i), {.pinned = i < 2}));
     }
     f.model.fill(many);
     QListView* list = f.view.list();

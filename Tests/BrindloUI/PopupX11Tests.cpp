@@ -2,6 +2,7 @@
 // line edit in another process, it pastes the chosen item there and hides on Escape and on a
 // click elsewhere; the summon shortcut and the popup's keys work under every keyboard layout.
 #include "Support/Await.hpp"
+#include "Support/ClipItems.hpp"
 
 #include "BrindloClipboard/PasteboardUTI.hpp"
 #include "BrindloHotKey/HotKeyRegistry.hpp"
@@ -70,15 +71,8 @@ protected:
     }
 
     void add(const QString& text, double time) {
-        ClipItem item;
-        item.id = QUuid::createUuid();
-        item.title = text;
-        item.searchText = text;
-        item.contentHash = text;
-        item.createdAt = item.lastUsedAt = Timestamp{1000 + time};
-        test::await(store->insert(
-            item, {ClipPayload{QUuid::createUuid(), item.id, PasteboardUTI::utf8PlainText,
-                               PayloadStorage::inlineBytes(text.toUtf8())}}));
+        const ClipItem item = test::makeItem(text, {.created = 1000 + time, .contentHash = text});
+        test::await(store->insert(item, {test::inlinePayload(item, text.toUtf8())}));
     }
 
     void startPeer() {
