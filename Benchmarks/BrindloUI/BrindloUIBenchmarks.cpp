@@ -75,6 +75,30 @@ BENCHMARK(BM_UpdateModelWithOneCopy)
     ->ArgNames({"firstCopied", "query"})
     ->Unit(benchmark::kMicrosecond);
 
+// The same with the popup built and hidden, as it waits in the running application: the list
+// lays its rows out again after the change.
+void BM_UpdateHiddenPopupWithOneCopy(benchmark::State& state) {
+    PopupViewModel model;
+    model.fill(items());
+    PopupView view(&model, {}, {}, {}, {}, {}, {});
+    view.resize(420, 480);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    QApplication::processEvents();
+    view.hide();
+    QApplication::processEvents();
+    ClipItem copy = items().front();
+    copy.title = QStringLiteral("A copy to put at the top of the list");
+    copy.searchText = copy.title.toLower();
+    for (auto _ : state) {
+        copy.id = QUuid::createUuid();
+        copy.createdAt = copy.lastUsedAt = Timestamp::now();
+        model.update({copy}, {}, itemCount);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_UpdateHiddenPopupWithOneCopy)->Unit(benchmark::kMicrosecond);
+
 // The whole popup painted into an image after a keystroke's refilter.
 void BM_PaintPopupAfterKeystroke(benchmark::State& state) {
     PopupViewModel model;

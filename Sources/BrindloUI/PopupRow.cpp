@@ -130,9 +130,9 @@ QString PopupRow::symbolName(ClipKind kind) {
 }
 
 int PopupRow::height(double previewHeight) {
-    const QFontMetricsF title(UIStyle::systemFont(13));
-    const QFontMetricsF source(UIStyle::systemFont(11));
-    const double text = title.height() + 2 + source.height();
+    // Asked for every row at each layout of the list: the fonts are measured once.
+    static const double text = QFontMetricsF(UIStyle::systemFont(13)).height() + 2 +
+                               QFontMetricsF(UIStyle::systemFont(11)).height();
     return int(std::ceil(std::max(previewHeight, text))) + 2 * verticalPadding;
 }
 

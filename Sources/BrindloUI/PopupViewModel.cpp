@@ -275,7 +275,7 @@ void PopupViewModel::update(const QList<ClipItem>& changed, const QList<QUuid>& 
         }
     }
     emit countsChanged();
-    emit resultsChanged();
+    resultsReplaced();
     restoreSelection(anchor);
 }
 
@@ -317,7 +317,7 @@ void PopupViewModel::refilter() {
     counts_ = std::move(counts);
     emit countsChanged();
     results_ = std::move(results);
-    emit resultsChanged();
+    resultsReplaced();
     restoreSelection(anchor);
 }
 
@@ -402,12 +402,12 @@ bool PopupViewModel::isSearching() const {
     return !SearchIndex::isBlankQuery(query_);
 }
 
-qsizetype PopupViewModel::pinnedCount() const {
-    qsizetype count = 0;
-    while (count < results_.size() && results_[count].item.isPinned) {
-        ++count;
+void PopupViewModel::resultsReplaced() {
+    pinnedCount_ = 0;
+    while (pinnedCount_ < results_.size() && results_[pinnedCount_].item.isPinned) {
+        ++pinnedCount_;
     }
-    return count;
+    emit resultsChanged();
 }
 
 void PopupViewModel::rememberSelection(ClipCategory category) {

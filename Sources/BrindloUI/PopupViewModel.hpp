@@ -126,7 +126,7 @@ public:
     /// The query trimmed of spaces and tabs is not empty.
     bool isSearching() const;
     /// Pinned rows at the start of the results.
-    qsizetype pinnedCount() const;
+    qsizetype pinnedCount() const { return pinnedCount_; }
 
 signals:
     void itemsChanged();
@@ -147,6 +147,8 @@ signals:
 
 private:
     void rememberSelection(ClipCategory category);
+    /// Notes the pinned rows (the list asks for them at every row) and tells of the new results.
+    void resultsReplaced();
     /// The item the selection should stay on: the selected one, else the one remembered for the
     /// tab.
     std::optional<QUuid> selectionAnchor() const;
@@ -155,6 +157,7 @@ private:
 
     QList<ClipItem> items_;
     QList<SearchResult> results_;
+    qsizetype pinnedCount_ = 0;
     Counts counts_;
     ClipCategory category_ = ClipCategory::text;
     Selections selectionByCategory_;
