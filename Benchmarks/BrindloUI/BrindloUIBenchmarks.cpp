@@ -26,6 +26,24 @@ const QList<ClipItem>& items() {
     return list;
 }
 
+// Shows the popup's view at its size without putting it on a screen.
+void showOffScreen(PopupView& view) {
+    view.resize(420, 480);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    QApplication::processEvents();
+}
+
+// A new copy to put at the top of the list, with an id and times of its own each call.
+ClipItem newCopy() {
+    ClipItem copy = items().front();
+    copy.title = QStringLiteral("A copy to put at the top of the list");
+    copy.searchText = copy.title.toLower();
+    copy.id = QUuid::createUuid();
+    copy.createdAt = copy.lastUsedAt = Timestamp::now();
+    return copy;
+}
+
 // A keystroke: the query grows by one letter (the index is already built).
 void BM_KeystrokeRefilter(benchmark::State& state) {
     PopupViewModel model;
@@ -60,13 +78,8 @@ void BM_UpdateModelWithOneCopy(benchmark::State& state) {
     if (state.range(1) != 0) {
         model.setQuery(QStringLiteral("ab"));
     }
-    ClipItem copy = items().front();
-    copy.title = QStringLiteral("A copy to put at the top of the list");
-    copy.searchText = copy.title.toLower();
     for (auto _ : state) {
-        copy.id = QUuid::createUuid();
-        copy.createdAt = copy.lastUsedAt = Timestamp::now();
-        model.update({copy}, {}, itemCount);
+        model.update({newCopy()}, {}, itemCount);
         benchmark::DoNotOptimize(model.results().size());
     }
 }
@@ -81,19 +94,11 @@ void BM_UpdateHiddenPopupWithOneCopy(benchmark::State& state) {
     PopupViewModel model;
     model.fill(items());
     PopupView view(&model, {}, {}, {}, {}, {}, {});
-    view.resize(420, 480);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.show();
-    QApplication::processEvents();
+    showOffScreen(view);
     view.hide();
     QApplication::processEvents();
-    ClipItem copy = items().front();
-    copy.title = QStringLiteral("A copy to put at the top of the list");
-    copy.searchText = copy.title.toLower();
     for (auto _ : state) {
-        copy.id = QUuid::createUuid();
-        copy.createdAt = copy.lastUsedAt = Timestamp::now();
-        model.update({copy}, {}, itemCount);
+        model.update({newCopy()}, {}, itemCount);
         QApplication::processEvents();
     }
 }
@@ -104,10 +109,7 @@ void BM_PaintPopupAfterKeystroke(benchmark::State& state) {
     PopupViewModel model;
     model.fill(items());
     PopupView view(&model, {}, {}, {}, {}, {}, {});
-    view.resize(420, 480);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.show();
-    QApplication::processEvents();
+    showOffScreen(view);
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
     bool longer = false;
     for (auto _ : state) {
