@@ -349,18 +349,15 @@ TEST_F(SettingsWindowTests, AppearanceTabPickersAndSliders) {
     auto* length = find<QSlider>(QStringLiteral("titleDisplayLength"));
     auto* lengthText = find<QLabel>(QStringLiteral("titleDisplayLengthValue"));
     EXPECT_EQ(lengthText->text(), QStringLiteral("80 characters"));
-    length->setValue(5790); // 57.9
+    length->setValue(57);
     EXPECT_EQ(preferences().titleDisplayLength, 57);
     EXPECT_EQ(lengthText->text(), QStringLiteral("57 characters"));
-    const int changesAt57 = changes;
-    length->setValue(5750); // 57.5: the same integer, no change
-    EXPECT_EQ(changes, changesAt57);
     length->triggerAction(QSlider::SliderToMinimum);
     EXPECT_EQ(preferences().titleDisplayLength, 20);
     // A drag shows each value and stores only the one it is released at.
     const int beforeDrag = changes;
     length->setSliderDown(true);
-    for (int position = 2000; position <= 20000; position += 100) {
+    for (int position = 20; position <= 200; ++position) {
         length->setSliderPosition(position);
     }
     EXPECT_EQ(lengthText->text(), QStringLiteral("200 characters"));
@@ -371,17 +368,20 @@ TEST_F(SettingsWindowTests, AppearanceTabPickersAndSliders) {
 
     auto* height = find<QSlider>(QStringLiteral("imagePreviewHeight"));
     auto* heightText = find<QLabel>(QStringLiteral("imagePreviewHeightValue"));
-    height->setValue(5790);
-    EXPECT_EQ(preferences().imagePreviewHeight, 57.9);
+    height->setValue(57);
+    EXPECT_EQ(preferences().imagePreviewHeight, 57.0);
     EXPECT_EQ(heightText->text(), QStringLiteral("57 px"));
     height->triggerAction(QSlider::SliderToMinimum);
     EXPECT_EQ(preferences().imagePreviewHeight, 24.0);
     height->triggerAction(QSlider::SliderToMaximum);
     EXPECT_EQ(preferences().imagePreviewHeight, 96.0);
 
+    // Stored values show on the nearest whole step; out of range, at the end of the slider.
     edit([](Preferences& p) { p.imagePreviewHeight = 40.75; });
     EXPECT_EQ(heightText->text(), QStringLiteral("40 px"));
-    EXPECT_EQ(height->value(), 4075);
+    EXPECT_EQ(height->value(), 41);
+    edit([](Preferences& p) { p.titleDisplayLength = 500; });
+    EXPECT_EQ(length->value(), 200);
 }
 
 TEST_F(SettingsWindowTests, ShortcutsTabRecordsStoresAndResets) {

@@ -6,47 +6,17 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace brindlo {
 
 namespace {
 
-constexpr double titleLengthLower = 20.0;
-constexpr double titleLengthUpper = 200.0;
-
-// Toward zero, and 0 for what is not a finite number.
-std::int64_t truncated(double value) {
-    if (!std::isfinite(value)) {
-        return 0;
-    }
-    return static_cast<std::int64_t>(std::clamp(std::trunc(value), -9.0e18, 9.0e18));
-}
-
-int sliderPosition(double value) {
-    if (!std::isfinite(value)) {
-        return 0;
-    }
-    return static_cast<int>(
-        std::clamp(std::round(value * AppearanceSettingsView::sliderStepsPerUnit), -1.0e9, 1.0e9));
-}
-
-double sliderValue(int position) {
-    return static_cast<double>(position) / AppearanceSettingsView::sliderStepsPerUnit;
-}
-
-QSlider* slider(double lower, double upper) {
+QSlider* slider() {
     auto* control = new QSlider(Qt::Horizontal);
-    control->setRange(sliderPosition(lower), sliderPosition(upper));
-    control->setSingleStep(AppearanceSettingsView::sliderStepsPerUnit);
-    control->setPageStep(10 * AppearanceSettingsView::sliderStepsPerUnit);
+    control->setPageStep(10);
     control->setMinimumWidth(200);
-    // A drag is stored once, on release: every value on the way would reach the popup.
-    control->setTracking(false);
     return control;
 }
 
@@ -73,24 +43,21 @@ QWidget* sliderStack(QSlider* control, QLabel* value) {
 } // namespace
 
 AppearanceSettingsView::AppearanceSettingsView(PreferencesStore& store, QWidget* parent)
-    : SettingsForm(parent), store(store) {
+    : SettingsForm(store, parent) {
     QVBoxLayout* first = addSection();
 
-    menuBarIcon = new QComboBox;
+    auto* menuBarIcon = new QComboBox;
     menuBarIcon->setObjectName(QStringLiteral("menuBarIconStyle"));
     for (const MenuBarIconStyle style : allCases<MenuBarIconStyle>()) {
         menuBarIcon->addItem(SymbolImage::icon(MenuBarIconStyles::symbolName(style)),
                              MenuBarIconStyles::displayName(style), static_cast<int>(style));
     }
-    connect(menuBarIcon, &QComboBox::activated, this, [this] {
-        const auto value = static_cast<MenuBarIconStyle>(menuBarIcon->currentData().toInt());
-        change(this->store, [value](Preferences& p) { p.menuBarIconStyle = value; });
-    });
+    bind(menuBarIcon, &Preferences::menuBarIconStyle);
     first->addWidget(
         new Explained(labelledRow(QStringLiteral("Tray icon"), menuBarIcon),
                       QStringLiteral("Which glyph Brindlo shows in the system tray.")));
 
-    popupPosition = new QComboBox;
+    auto* popupPosition = new QComboBox;
     popupPosition->setObjectName(QStringLiteral("popupPosition"));
     popupPosition->addItem(QStringLiteral("At the pointer"),
                            static_cast<int>(PopupPosition::atCursor));
@@ -98,10 +65,7 @@ AppearanceSettingsView::AppearanceSettingsView(PreferencesStore& store, QWidget*
                            static_cast<int>(PopupPosition::belowMenuBarIcon));
     popupPosition->addItem(QStringLiteral("Centered on screen"),
                            static_cast<int>(PopupPosition::screenCenter));
-    connect(popupPosition, &QComboBox::activated, this, [this] {
-        const auto value = static_cast<PopupPosition>(popupPosition->currentData().toInt());
-        change(this->store, [value](Preferences& p) { p.popupPosition = value; });
-    });
+    bind(popupPosition, &Preferences::popupPosition);
     first->addWidget(new Explained(
         labelledRow(QStringLiteral("Show the popup"), popupPosition),
         QStringLiteral("Where the window appears when you summon it. It never opens off-screen, "
@@ -109,65 +73,26 @@ AppearanceSettingsView::AppearanceSettingsView(PreferencesStore& store, QWidget*
 
     QVBoxLayout* second = addSection();
 
-    titleLength = slider(titleLengthLower, titleLengthUpper);
+    auto* titleLength = slider();
     titleLength->setObjectName(QStringLiteral("titleDisplayLength"));
-    titleLengthValue = valueText();
+    QLabel* titleLengthValue = valueText();
     titleLengthValue->setObjectName(QStringLiteral("titleDisplayLengthValue"));
-    connect(titleLength, &QSlider::valueChanged, this, [this](int position) {
-        const std::int64_t value = truncated(sliderValue(position));
-        change(this->store, [value](Preferences& p) { p.titleDisplayLength = value; });
-    });
-    connect(titleLength, &QSlider::sliderMoved, this, [this](int position) {
-        showValues(truncated(sliderValue(position)), sliderValue(previewHeight->value()));
-    });
+    bind(titleLength, titleLengthValue, QStringLiteral(" characters"),
+         &Preferences::titleDisplayLength, Preferences::titleDisplayLengthRange);
     second->addWidget(new Explained(
         labelledRow(QStringLiteral("Item text length"), sliderStack(titleLength, titleLengthValue)),
         QStringLiteral("How much of each item the list shows. Display only: the whole text is "
                        "always stored, and searching always looks at all of it.")));
 
-    previewHeight = slider(Preferences::imagePreviewHeightRange.lowerBound,
-                           Preferences::imagePreviewHeightRange.upperBound);
+    auto* previewHeight = slider();
     previewHeight->setObjectName(QStringLiteral("imagePreviewHeight"));
-    previewHeightValue = valueText();
+    QLabel* previewHeightValue = valueText();
     previewHeightValue->setObjectName(QStringLiteral("imagePreviewHeightValue"));
-    connect(previewHeight, &QSlider::valueChanged, this, [this](int position) {
-        const double value = sliderValue(position);
-        change(this->store, [value](Preferences& p) { p.imagePreviewHeight = value; });
-    });
-    connect(previewHeight, &QSlider::sliderMoved, this, [this](int position) {
-        showValues(truncated(sliderValue(titleLength->value())), sliderValue(position));
-    });
+    bind(previewHeight, previewHeightValue, QStringLiteral(" px"), &Preferences::imagePreviewHeight,
+         Preferences::imagePreviewHeightRange);
     second->addWidget(new Explained(labelledRow(QStringLiteral("Image preview height"),
                                                 sliderStack(previewHeight, previewHeightValue)),
                                     QStringLiteral("How tall thumbnails are in the Images list.")));
-
-    connect(&store, &PreferencesStore::preferencesChanged, this, &AppearanceSettingsView::refresh);
-    refresh();
-}
-
-void AppearanceSettingsView::refresh() {
-    const Preferences& p = store.preferences();
-    const QSignalBlocker blockIcon(menuBarIcon);
-    const QSignalBlocker blockPosition(popupPosition);
-    const QSignalBlocker blockLength(titleLength);
-    const QSignalBlocker blockHeight(previewHeight);
-    menuBarIcon->setCurrentIndex(menuBarIcon->findData(static_cast<int>(p.menuBarIconStyle)));
-    popupPosition->setCurrentIndex(popupPosition->findData(static_cast<int>(p.popupPosition)));
-    // A slider in the middle of a drag keeps its fraction while it still means the stored value.
-    if (truncated(sliderValue(titleLength->value())) != p.titleDisplayLength) {
-        titleLength->setValue(sliderPosition(static_cast<double>(p.titleDisplayLength)));
-    }
-    if (sliderValue(previewHeight->value()) != p.imagePreviewHeight) {
-        previewHeight->setValue(sliderPosition(p.imagePreviewHeight));
-    }
-    showValues(p.titleDisplayLength, p.imagePreviewHeight);
-}
-
-void AppearanceSettingsView::showValues(std::int64_t titleDisplayLength,
-                                        double imagePreviewHeight) {
-    titleLengthValue->setText(QString::number(titleDisplayLength) + QStringLiteral(" characters"));
-    previewHeightValue->setText(QString::number(truncated(imagePreviewHeight)) +
-                                QStringLiteral(" px"));
 }
 
 } // namespace brindlo

@@ -10,44 +10,24 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace brindlo {
 
-namespace {
-
-template <typename Value>
-void select(QComboBox* picker, Value value) {
-    picker->setCurrentIndex(picker->findData(static_cast<int>(value)));
-}
-
-} // namespace
-
 GeneralSettingsView::GeneralSettingsView(PreferencesStore& store, LoginItemService& loginItems,
                                          QWidget* parent)
-    : SettingsForm(parent), store(store), loginItems(loginItems) {
+    : SettingsForm(store, parent), loginItems(loginItems) {
     QVBoxLayout* first = addSection();
 
     historyLimit = new QSpinBox;
     historyLimit->setObjectName(QStringLiteral("historyLimit"));
-    historyLimit->setRange(static_cast<int>(Preferences::historyLimitRange.lowerBound),
-                           static_cast<int>(Preferences::historyLimitRange.upperBound));
     historyLimit->setSingleStep(10);
-    // A new size trims the history, so it counts only once the user is done: when the field
-    // is left or Return pressed, or a short pause after the last step. A typed number counts
-    // once it is complete ("500" typed digit by digit would trim to 5 items on the way), and a
-    // wheel turned over the page scrolls past the field without changing it.
-    historyLimit->setKeyboardTracking(false);
+    // A new size trims the history, so it counts only once the user is done, and a wheel
+    // turned over the page scrolls past the field without changing it.
+    bind(historyLimit, &Preferences::historyLimit, Preferences::historyLimitRange,
+         historyLimitCommitPause);
     historyLimit->setFocusPolicy(Qt::StrongFocus);
     historyLimit->installEventFilter(this);
-    historyLimitPause = new QTimer(this);
-    historyLimitPause->setSingleShot(true);
-    historyLimitPause->setInterval(historyLimitCommitPause);
-    connect(historyLimit, &QSpinBox::valueChanged, historyLimitPause, qOverload<>(&QTimer::start));
-    connect(historyLimitPause, &QTimer::timeout, this, &GeneralSettingsView::commitHistoryLimit);
-    connect(historyLimit, &QSpinBox::editingFinished, this,
-            &GeneralSettingsView::commitHistoryLimit);
     connect(historyLimit, &QSpinBox::valueChanged, historyLimit,
             [this](int value) { historyLimit->setSuffix(ItemCount::noun(value)); });
     first->addWidget(new Explained(labelledRow(QStringLiteral("History size"), historyLimit),
@@ -60,10 +40,7 @@ GeneralSettingsView::GeneralSettingsView(PreferencesStore& store, LoginItemServi
                            static_cast<int>(PasteBehavior::pasteDirectly));
     pasteBehavior->addItem(QStringLiteral("Just copy it"),
                            static_cast<int>(PasteBehavior::copyOnly));
-    connect(pasteBehavior, &QComboBox::activated, this, [this] {
-        const auto value = static_cast<PasteBehavior>(pasteBehavior->currentData().toInt());
-        change(this->store, [value](Preferences& p) { p.pasteBehavior = value; });
-    });
+    bind(pasteBehavior, &Preferences::pasteBehavior);
     first->addWidget(new Explained(
         labelledRow(QStringLiteral("When you pick an item"), pasteBehavior),
         QStringLiteral("Paste it for me puts the item on the clipboard and pastes it into the app "
@@ -75,10 +52,7 @@ GeneralSettingsView::GeneralSettingsView(PreferencesStore& store, LoginItemServi
     sortOrder->addItem(QStringLiteral("Last used"), static_cast<int>(HistorySortOrder::lastUsed));
     sortOrder->addItem(QStringLiteral("First copied"),
                        static_cast<int>(HistorySortOrder::firstCopied));
-    connect(sortOrder, &QComboBox::activated, this, [this] {
-        const auto value = static_cast<HistorySortOrder>(sortOrder->currentData().toInt());
-        change(this->store, [value](Preferences& p) { p.sortOrder = value; });
-    });
+    bind(sortOrder, &Preferences::sortOrder);
     first->addWidget(new Explained(
         labelledRow(QStringLiteral("Sort history by"), sortOrder),
         QStringLiteral("Last used moves an item back to the top each time you paste it. First "
@@ -88,9 +62,7 @@ GeneralSettingsView::GeneralSettingsView(PreferencesStore& store, LoginItemServi
     QVBoxLayout* screenshots = addSection(QStringLiteral("Screenshots"));
     copyScreenshots = new QCheckBox(QStringLiteral("Copy new screenshots to the clipboard"));
     copyScreenshots->setObjectName(QStringLiteral("copyScreenshotsToClipboard"));
-    connect(copyScreenshots, &QCheckBox::toggled, this, [this](bool on) {
-        change(this->store, [on](Preferences& p) { p.copyScreenshotsToClipboard = on; });
-    });
+    bind(copyScreenshots, &Preferences::copyScreenshotsToClipboard);
     screenshots->addWidget(new Explained(
         copyScreenshots,
         QStringLiteral("Brindlo watches your screenshot folder, so a screenshot is on the "
@@ -98,9 +70,7 @@ GeneralSettingsView::GeneralSettingsView(PreferencesStore& store, LoginItemServi
                        "count — other pictures there are left alone.")));
     moveScreenshots = new QCheckBox(QStringLiteral("Move the screenshot file to the Trash"));
     moveScreenshots->setObjectName(QStringLiteral("moveCopiedScreenshotsToTrash"));
-    connect(moveScreenshots, &QCheckBox::toggled, this, [this](bool on) {
-        change(this->store, [on](Preferences& p) { p.moveCopiedScreenshotsToTrash = on; });
-    });
+    bind(moveScreenshots, &Preferences::moveCopiedScreenshotsToTrash);
     screenshots->addWidget(new Explained(
         moveScreenshots,
         QStringLiteral("The image is already on your clipboard, so this just stops the files "
@@ -118,7 +88,6 @@ GeneralSettingsView::GeneralSettingsView(PreferencesStore& store, LoginItemServi
     launchAtLoginMessage->hide();
     last->addWidget(launchAtLoginMessage);
 
-    connect(&store, &PreferencesStore::preferencesChanged, this, &GeneralSettingsView::refresh);
     refresh();
 }
 
@@ -130,33 +99,11 @@ bool GeneralSettingsView::eventFilter(QObject* watched, QEvent* event) {
     return SettingsForm::eventFilter(watched, event);
 }
 
-void GeneralSettingsView::commitHistoryLimit() {
-    historyLimitPause->stop();
-    const std::int64_t value = historyLimit->value();
-    if (value != store.preferences().historyLimit) {
-        change(store, [value](Preferences& p) { p.historyLimit = value; });
-    }
-}
-
 void GeneralSettingsView::refresh() {
     const Preferences& p = store.preferences();
-    const QSignalBlocker blockLimit(historyLimit);
-    const QSignalBlocker blockPaste(pasteBehavior);
-    const QSignalBlocker blockSort(sortOrder);
-    const QSignalBlocker blockCopy(copyScreenshots);
-    const QSignalBlocker blockMove(moveScreenshots);
-    const QSignalBlocker blockLogin(launchAtLogin);
-    if (!historyLimitPause->isActive()) { // an edit in progress is kept
-        historyLimit->setValue(
-            static_cast<int>(std::clamp(p.historyLimit, Preferences::historyLimitRange.lowerBound,
-                                        Preferences::historyLimitRange.upperBound)));
-    }
     historyLimit->setSuffix(ItemCount::noun(historyLimit->value()));
-    select(pasteBehavior, p.pasteBehavior);
-    select(sortOrder, p.sortOrder);
-    copyScreenshots->setChecked(p.copyScreenshotsToClipboard);
-    moveScreenshots->setChecked(p.moveCopiedScreenshotsToTrash);
     moveScreenshots->setEnabled(p.copyScreenshotsToClipboard);
+    const QSignalBlocker blockLogin(launchAtLogin);
     launchAtLogin->setChecked(p.launchAtLogin);
     launchAtLoginMessage->setVisible(loginError.has_value());
     launchAtLoginMessage->setText(loginError.value_or(QString()));

@@ -11,7 +11,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QSpinBox;
-class QTimer;
 
 namespace brindlo {
 
@@ -34,16 +33,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void refresh();
-    void commitHistoryLimit();
+    void refresh() override;
     void changeLaunchAtLogin(bool enabled);
 
-    PreferencesStore& store;
     LoginItemService& loginItems;
     std::optional<QString> loginError;
 
     QSpinBox* historyLimit;
-    QTimer* historyLimitPause;
     QComboBox* pasteBehavior;
     QComboBox* sortOrder;
     QCheckBox* copyScreenshots;

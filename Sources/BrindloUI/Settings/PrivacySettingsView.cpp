@@ -58,7 +58,7 @@ QWidget* appRow(const QString& name, const QString& id) {
 
 PrivacySettingsView::PrivacySettingsView(PreferencesStore& store,
                                          const DesktopEntryIndex& applications, QWidget* parent)
-    : SettingsForm(parent), store(store), applications(applications) {
+    : SettingsForm(store, parent), applications(applications) {
     QVBoxLayout* apps = addSection(QStringLiteral("Never record from these apps"));
     appList = new QListWidget;
     appList->setObjectName(QStringLiteral("ignoredApps"));
@@ -118,18 +118,15 @@ PrivacySettingsView::PrivacySettingsView(PreferencesStore& store,
     types->addLayout(typeEntry);
 
     QVBoxLayout* search = addSection();
-    fuzzySearch = new QCheckBox(QStringLiteral("Fuzzy search"));
+    auto* fuzzySearch = new QCheckBox(QStringLiteral("Fuzzy search"));
     fuzzySearch->setObjectName(QStringLiteral("fuzzySearchEnabled"));
-    connect(fuzzySearch, &QCheckBox::toggled, this, [this](bool on) {
-        change(this->store, [on](Preferences& p) { p.fuzzySearchEnabled = on; });
-    });
+    bind(fuzzySearch, &Preferences::fuzzySearchEnabled);
     search->addWidget(new Explained(
         fuzzySearch,
         QStringLiteral("Lets the letters you type be spread out, so brdlo finds "
                        "brindlo-notes.txt. Off means your query has to appear as one unbroken "
                        "run.")));
 
-    connect(&store, &PreferencesStore::preferencesChanged, this, &PrivacySettingsView::refresh);
     refresh();
 }
 
@@ -160,8 +157,6 @@ void PrivacySettingsView::refresh() {
     if (p.ignoredPasteboardTypes != shownTypes) {
         rebuildTypes();
     }
-    const QSignalBlocker blockFuzzy(fuzzySearch);
-    fuzzySearch->setChecked(p.fuzzySearchEnabled);
     updateButtons();
 }
 

@@ -7,7 +7,6 @@
 #include <QSet>
 #include <QStringList>
 
-class QCheckBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -35,13 +34,12 @@ public:
     static QString trimmedOfWhitespace(const QString& text);
 
 private:
-    void refresh();
+    void refresh() override;
     void rebuildApps();
     void rebuildTypes();
     void addType();
     void updateButtons();
 
-    PreferencesStore& store;
     const DesktopEntryIndex& applications;
     /// Lives as long as the window: a selection survives closing and reopening it.
     QSet<QString> selectedApps;
@@ -53,7 +51,6 @@ private:
     QVBoxLayout* typeRows;
     QLineEdit* newType;
     QPushButton* addTypeButton;
-    QCheckBox* fuzzySearch;
 };
 
 } // namespace brindlo

@@ -3,16 +3,41 @@
 #include "BrindloUI/Settings/KeyRecorderView.hpp"
 #include "BrindloUI/UIStyle.hpp"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace brindlo {
 
-SettingsForm::SettingsForm(QWidget* parent) : QWidget(parent) {
+namespace {
+
+// Toward zero, and 0 for what is not a finite number.
+std::int64_t truncated(double value) {
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(std::clamp(std::trunc(value), -9.0e18, 9.0e18));
+}
+
+// The nearest whole step; `otherwise` for what is not a number.
+int sliderPosition(double value, int otherwise) {
+    return std::isnan(value) ? otherwise : static_cast<int>(std::round(value));
+}
+
+} // namespace
+
+SettingsForm::SettingsForm(PreferencesStore& store, QWidget* parent)
+    : QWidget(parent), store(store) {
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -27,6 +52,8 @@ SettingsForm::SettingsForm(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
+
+    connect(&store, &PreferencesStore::preferencesChanged, this, &SettingsForm::showPreferences);
 }
 
 QVBoxLayout* SettingsForm::addSection(const QString& header) {
@@ -68,6 +95,74 @@ QLabel* SettingsForm::footnote(const QString& text) {
     colors.setColor(QPalette::WindowText, UIStyle::secondary(colors));
     label->setPalette(colors);
     return label;
+}
+
+void SettingsForm::bind(QCheckBox* box, bool Preferences::*field) {
+    connect(box, &QCheckBox::toggled, this,
+            [this, field](bool on) { change(store, [&](Preferences& p) { p.*field = on; }); });
+    bindShown(box, [box, field](const Preferences& p) { box->setChecked(p.*field); });
+}
+
+template <typename Value, typename Range>
+void SettingsForm::bind(QSlider* slider, QLabel* valueText, const QString& unit,
+                        Value Preferences::*field, Range range) {
+    slider->setRange(static_cast<int>(range.lowerBound), static_cast<int>(range.upperBound));
+    // A drag is stored once, on release: every value on the way would reach the popup.
+    slider->setTracking(false);
+    connect(slider, &QSlider::valueChanged, this,
+            [this, field](int value) { change(store, [&](Preferences& p) { p.*field = value; }); });
+    connect(slider, &QSlider::sliderMoved, valueText,
+            [valueText, unit](int value) { valueText->setText(QString::number(value) + unit); });
+    bindShown(slider, [slider, valueText, unit, field](const Preferences& p) {
+        slider->setValue(sliderPosition(Preferences::clamped(p).*field, slider->minimum()));
+        valueText->setText(QString::number(truncated(p.*field)) + unit);
+    });
+}
+
+template void SettingsForm::bind(QSlider*, QLabel*, const QString&, std::int64_t Preferences::*,
+                                 Preferences::IntRange);
+template void SettingsForm::bind(QSlider*, QLabel*, const QString&, double Preferences::*,
+                                 Preferences::DoubleRange);
+
+void SettingsForm::bind(QSpinBox* box, std::int64_t Preferences::*field,
+                        Preferences::IntRange range, std::chrono::milliseconds pause) {
+    box->setRange(static_cast<int>(range.lowerBound), static_cast<int>(range.upperBound));
+    // A typed number counts once it is complete: "500" typed digit by digit would store 5 on
+    // the way.
+    box->setKeyboardTracking(false);
+    auto* paused = new QTimer(box);
+    paused->setSingleShot(true);
+    paused->setInterval(pause);
+    const auto commit = [this, box, paused, field] {
+        paused->stop();
+        const std::int64_t value = box->value();
+        if (value != store.preferences().*field) {
+            change(store, [&](Preferences& p) { p.*field = value; });
+        }
+    };
+    connect(box, &QSpinBox::valueChanged, paused, qOverload<>(&QTimer::start));
+    connect(paused, &QTimer::timeout, this, commit);
+    connect(box, &QSpinBox::editingFinished, this, commit);
+    bindShown(box, [box, paused, field](const Preferences& p) {
+        if (!paused->isActive()) { // an edit in progress is kept
+            box->setValue(static_cast<int>(Preferences::clamped(p).*field));
+        }
+    });
+}
+
+void SettingsForm::bindShown(QWidget* control, std::function<void(const Preferences&)> show) {
+    const QSignalBlocker block(control);
+    show(store.preferences());
+    shown.emplace_back(control, std::move(show));
+}
+
+void SettingsForm::showPreferences() {
+    const Preferences& p = store.preferences();
+    for (const auto& [control, show] : shown) {
+        const QSignalBlocker block(control);
+        show(p);
+    }
+    refresh();
 }
 
 } // namespace brindlo

@@ -22,7 +22,7 @@ KeyRecorderView* recorder(const QString& name, bool requiresModifier) {
 } // namespace
 
 ShortcutsSettingsView::ShortcutsSettingsView(PreferencesStore& store, QWidget* parent)
-    : SettingsForm(parent), store(store) {
+    : SettingsForm(store, parent) {
     QVBoxLayout* global = addSection(QStringLiteral("Global"));
     summon = recorder(QStringLiteral("summonHotKey"), true);
     summon->onCapture = [this](const KeyCombo& combo) {
@@ -62,7 +62,6 @@ ShortcutsSettingsView::ShortcutsSettingsView(PreferencesStore& store, QWidget* p
         buttonRow,
         QStringLiteral("Restores every shortcut above. Your other settings are left alone.")));
 
-    connect(&store, &PreferencesStore::preferencesChanged, this, &ShortcutsSettingsView::refresh);
     refresh();
 }
 

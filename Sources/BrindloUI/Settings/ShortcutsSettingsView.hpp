@@ -18,9 +18,8 @@ public:
     explicit ShortcutsSettingsView(PreferencesStore& store, QWidget* parent = nullptr);
 
 private:
-    void refresh();
+    void refresh() override;
 
-    PreferencesStore& store;
     KeyRecorderView* summon;
     std::map<PopupAction, KeyRecorderView*> commands;
 };
