@@ -45,6 +45,11 @@ protected:
         }
     }
 
+    KeyCombo summonShortcut() const {
+        SettingsUserDefaults defaults(session.configFile());
+        return PreferencesStore(defaults, PreferencesStore::defaultsKey).preferences().summonHotKey;
+    }
+
     bool firstRunFlag() const {
         SettingsUserDefaults defaults(session.configFile());
         return defaults.boolean(QStringLiteral("dev.brindlo.hasCompletedFirstRun"));
@@ -67,10 +72,11 @@ TEST_F(AppEndToEndTest, FirstLaunchWelcomesAndTheNextDoesNot) {
     EXPECT_EQ(session.current().exitCode(), 0);
 
     session.launch();
-    ASSERT_TRUE(session.waitForTrayIcon());
-    QTest::qWait(700);
-    EXPECT_FALSE(findWindow(welcomeTitle));
+    // A welcome would have been made before Brindlo answers a click on its icon.
+    ASSERT_TRUE(session.openTrayMenu());
+    EXPECT_FALSE(windowExists(welcomeTitle));
     EXPECT_EQ(session.current().state(), QProcess::Running);
+    run("xdotool", {"key", "Escape"});
 }
 
 TEST_F(AppEndToEndTest, HelpAndVersionPrintAndStartNothing) {
@@ -121,10 +127,12 @@ TEST_F(AppEndToEndTest, CopiesAreRecordedKeptAcrossARestartAndASecondInstanceOpe
     EXPECT_EQ(session.current().state(), QProcess::Running);
     EXPECT_EQ(session.titles(), texts);
 
+    const std::optional<double> lastUsed = session.lastUsed(texts.last());
+    ASSERT_TRUE(lastUsed);
     ASSERT_TRUE(session.quitThroughTrayMenu());
     session.launch();
-    ASSERT_TRUE(session.waitForTrayIcon());
-    QTest::qWait(800); // the first poll captures what is on the clipboard: the same text again
+    // The first poll captures what is on the clipboard: the same text again, used once more.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.lastUsed(texts.last()) > lastUsed; }, 5000));
     EXPECT_EQ(session.itemCount(), 3);
     copyText("after the restart");
     ASSERT_TRUE(waitForCount(4));
@@ -177,14 +185,13 @@ TEST_F(AppEndToEndTest, AnUnusableDataFolderLeavesOnlyTheMenu) {
 
     session.launch();
     ASSERT_TRUE(session.waitForTrayIcon());
-    QTest::qWait(700);
-    EXPECT_FALSE(findWindow(welcomeTitle));
-    EXPECT_FALSE(firstRunFlag());
     run("xdotool", {"key", "ctrl+alt+v"});
-    QTest::qWait(300);
+    // The menu opens once the shortcut and the start are behind it.
+    ASSERT_TRUE(session.openTrayMenu());
+    EXPECT_FALSE(windowExists(welcomeTitle));
+    EXPECT_FALSE(firstRunFlag());
     EXPECT_EQ(session.current().state(), QProcess::Running);
     // The menu itself is checked by eye from this picture and by the menu's unit test.
-    ASSERT_TRUE(session.openTrayMenu());
     if (const QByteArray shots = qgetenv("BRINDLO_SCREENSHOTS"); !shots.isEmpty()) {
         run("import", {"-window", "root", QString::fromLocal8Bit(shots) + "/menu-failure.png"});
     }
@@ -199,8 +206,7 @@ TEST_F(AppEndToEndTest, ANewScreenshotIsRelayedOnceWholeAndTrashed) {
     const QString folder = QDir(session.home()).filePath("Pictures/Screenshots");
     ASSERT_TRUE(QDir().mkpath(folder));
     session.launch();
-    ASSERT_TRUE(session.waitForTrayIcon());
-    QTest::qWait(500);
+    ASSERT_TRUE(session.waitForFolderWatch(folder));
 
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(QColor(200, 30, 90));
@@ -255,8 +261,7 @@ TEST_F(AppEndToEndTest, ABurstOfScreenshotsIsRecordedWholeAndNothingElseIsTouche
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QDir().mkpath(staging));
     session.launch();
-    ASSERT_TRUE(session.waitForTrayIcon());
-    QTest::qWait(500);
+    ASSERT_TRUE(session.waitForFolderWatch(folder));
 
     QStringList names;
     for (int i = 0; i < 20; ++i) {
@@ -323,8 +328,8 @@ TEST_F(AppEndToEndTest, TheSummonShortcutShowsThePopupAndReturnPastesTheMatch) {
     // The search field takes the focus on the find shortcut; single letters are the popup's keys.
     run("xdotool", {"key", "ctrl+f"});
     run("xdotool", {"type", "--delay", "15", "beta"});
-    QTest::qWait(200);
     if (const QByteArray shots = qgetenv("BRINDLO_SCREENSHOTS"); !shots.isEmpty()) {
+        QTest::qWait(200); // for the picture only: Brindlo takes the keys in order
         run("import", {"-window", "root", QString::fromLocal8Bit(shots) + "/popup-filtered.png"});
     }
     run("xdotool", {"key", "Return"});
@@ -332,7 +337,7 @@ TEST_F(AppEndToEndTest, TheSummonShortcutShowsThePopupAndReturnPastesTheMatch) {
         << peer.lines().join('|').toStdString();
 }
 
-TEST_F(AppEndToEndTest, ChangesInTheSettingsWindowReachTheRunningParts) {
+TEST_F(AppEndToEndTest, ChangesInTheSettingsWindowReachTheRunningApp) {
     presetSettings([](Preferences&) {});
     session.launch();
     ASSERT_TRUE(session.waitForTrayIcon());
@@ -347,8 +352,10 @@ TEST_F(AppEndToEndTest, ChangesInTheSettingsWindowReachTheRunningParts) {
     run("xdotool", {"key", "Down", "Down", "Return"});
     ASSERT_TRUE(waitForWindow("Brindlo Settings"));
     const QString settings = *findWindow("Brindlo Settings");
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == settings; }, 5000));
 
+    // The controls are found by where the window lays them out: a process outside sees no
+    // widgets, and the keyboard's focus chain would tie the test to the layout as much.
     // History size: a new value trims at once.
     clickIn(settings, {385, 62});
     run("xdotool", {"key", "ctrl+a"});
@@ -358,14 +365,14 @@ TEST_F(AppEndToEndTest, ChangesInTheSettingsWindowReachTheRunningParts) {
     EXPECT_EQ(session.titles(), QStringList({"two", "three"}));
 
     // Summon shortcut: record Ctrl+Alt+B in the Shortcuts tab.
+    // Brindlo takes the clicks and keys in order, so each lands on what the one before showed.
     clickIn(settings, {255, 14});
-    QTest::qWait(200);
     clickIn(settings, {384, 77});
-    QTest::qWait(100);
     run("xdotool", {"key", "ctrl+alt+b"});
-    QTest::qWait(300);
     clickIn(settings, {255, 14}); // the focus leaves the recorder
-    QTest::qWait(300);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return summonShortcut() != KeyCombo::defaultSummon(); }, 5000))
+        << "no new shortcut stored";
     if (const QByteArray shots = qgetenv("BRINDLO_SCREENSHOTS"); !shots.isEmpty()) {
         run("import", {"-window", "root", QString::fromLocal8Bit(shots) + "/settings-changed.png"});
     }

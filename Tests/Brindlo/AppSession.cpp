@@ -3,9 +3,17 @@
 #include "BrindloStore/DatabaseSchema.hpp"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSystemTrayIcon>
 #include <QTest>
+
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -30,7 +38,8 @@ TrayHost::TrayHost() {
     process.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype",
                                              "request", "--height", "24", "--SetDockType", "true"});
     process.waitForStarted(5000);
-    QTest::qWait(300);
+    // Ready once it owns the tray selection, which is what a starting Brindlo looks for.
+    (void)QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000);
 }
 
 TrayHost::~TrayHost() {
@@ -93,23 +102,32 @@ std::unique_ptr<QProcess> AppSession::runSecond(const QStringList& arguments,
 }
 
 std::optional<QRect> AppSession::waitForTrayIcon(int timeoutMs) const {
-    // The docked icon is a small window of class Brindlo inside the tray host.
+    // The docked icon is a small window of class Brindlo inside the tray host, on screen once the
+    // host has taken it in, and in place once the host has made room for it (two looks agree).
     static const QRegularExpression iconLine(QStringLiteral(
-        R"("Brindlo": \("brindlo" "Brindlo"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))"));
+        R"((0x[0-9a-f]+) "Brindlo": \("brindlo" "Brindlo"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))"));
     std::optional<QRect> found;
+    std::optional<QRect> seen;
     (void)QTest::qWaitFor(
         [&] {
             const QString tree = QString::fromUtf8(run("xwininfo", {"-root", "-tree"}));
             auto matches = iconLine.globalMatch(tree);
             while (matches.hasNext()) {
                 const auto match = matches.next();
-                const QRect rect(match.captured(3).toInt(), match.captured(4).toInt(),
-                                 match.captured(1).toInt(), match.captured(2).toInt());
-                if (rect.width() >= 8 && rect.width() <= 64 && rect.height() <= 64) {
-                    found = rect;
-                    return true;
+                const QRect rect(match.captured(4).toInt(), match.captured(5).toInt(),
+                                 match.captured(2).toInt(), match.captured(3).toInt());
+                const QString id = QString::number(match.captured(1).toULongLong(nullptr, 16));
+                if (rect.width() >= 8 && rect.width() <= 64 && rect.height() <= 64 &&
+                    visibleWindows().contains(id)) {
+                    if (seen == rect) {
+                        found = rect;
+                        return true;
+                    }
+                    seen = rect;
+                    return false;
                 }
             }
+            seen.reset();
             return false;
         },
         timeoutMs);
@@ -121,11 +139,55 @@ bool AppSession::openTrayMenu() {
     if (!icon) {
         return false;
     }
+    const QStringList before = visibleWindows();
     const QPoint centre = icon->center();
-    run("xdotool",
-        {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
-    QTest::qWait(400);
-    return true;
+    // The menu is a window of Brindlo's own that was not on screen before.
+    const auto menuShown = [&] {
+        const QStringList now = visibleWindows();
+        return std::any_of(now.cbegin(), now.cend(),
+                           [&](const QString& id) { return !before.contains(id); });
+    };
+    // A click that reaches a freshly docked icon before Brindlo takes input there is lost; a
+    // second one then finds it ready.
+    for (int timeoutMs : {2000, 3000}) {
+        run("xdotool",
+            {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
+        if (QTest::qWaitFor(menuShown, timeoutMs)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList AppSession::visibleWindows() const {
+    return QString::fromUtf8(run("xdotool", {"search", "--onlyvisible", "--pid",
+                                             QString::number(brindlo->processId())}))
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+bool AppSession::waitForFolderWatch(const QString& folder, int timeoutMs) const {
+    struct stat status {};
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0) {
+        return false;
+    }
+    // Each inotify descriptor lists its watches in fdinfo, by inode number in hex.
+    const QString inode = QStringLiteral("ino:%1 ").arg(qulonglong(status.st_ino), 0, 16);
+    const QString fdinfo = QStringLiteral("/proc/%1/fdinfo").arg(brindlo->processId());
+    return QTest::qWaitFor(
+        [&] {
+            QDirIterator entries(fdinfo, QDir::Files);
+            while (entries.hasNext()) {
+                QFile file(entries.next());
+                if (file.open(QIODevice::ReadOnly)) {
+                    const QString text = QString::fromLatin1(file.readAll());
+                    if (text.contains(QStringLiteral("inotify wd:")) && text.contains(inode)) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        },
+        timeoutMs);
 }
 
 bool AppSession::quitThroughTrayMenu() {
@@ -158,6 +220,19 @@ int AppSession::itemCount(const QString& kind) const {
     }
 }
 
+std::optional<double> AppSession::lastUsed(const QString& title) const {
+    try {
+        SQLite::Database database = openHistory();
+        SQLite::Statement query(database, "SELECT lastUsedAt FROM item WHERE title = ?");
+        query.bind(1, title.toStdString());
+        if (query.executeStep()) {
+            return query.getColumn(0).getDouble();
+        }
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
 QStringList AppSession::titles() const {
     QStringList list;
     try {
@@ -179,6 +254,10 @@ std::optional<QString> findWindow(const QString& title) {
         return std::nullopt;
     }
     return ids.split('\n').constFirst();
+}
+
+bool windowExists(const QString& title) {
+    return !run("xdotool", {"search", "--name", "^" + title + "$"}).trimmed().isEmpty();
 }
 
 bool waitForWindow(const QString& title, int timeoutMs) {

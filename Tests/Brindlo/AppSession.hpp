@@ -59,12 +59,19 @@ public:
     std::optional<QRect> waitForTrayIcon(int timeoutMs = 5000) const;
     /// Clicks the tray icon and picks the menu's last entry, "Quit Brindlo".
     bool quitThroughTrayMenu();
-    /// Clicks the tray icon, leaving the menu open.
+    /// Clicks the tray icon and waits for the menu, leaving it open. As Brindlo handles the
+    /// click after whatever reached it before, this also tells that it is done with that.
     bool openTrayMenu();
+    /// Brindlo's windows on the screen, tray icon and menus included.
+    QStringList visibleWindows() const;
+    /// Waits until Brindlo watches the folder for new files.
+    bool waitForFolderWatch(const QString& folder, int timeoutMs = 5000) const;
 
     /// Items in the history database, by kind; -1 when it cannot be read.
     int itemCount(const QString& kind = {}) const;
     QStringList titles() const;
+    /// When the item with this title was last used, if there is one.
+    std::optional<double> lastUsed(const QString& title) const;
 
 private:
     SQLite::Database openHistory() const;
@@ -74,6 +81,8 @@ private:
 
 /// The id of a top-level window with this title, or nothing.
 std::optional<QString> findWindow(const QString& title);
+/// Whether a window with this title exists at all, shown or not.
+bool windowExists(const QString& title);
 bool waitForWindow(const QString& title, int timeoutMs = 5000);
 /// Whether Brindlo's popup is on screen.
 bool isPopupVisible();
