@@ -6,11 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPainter>
-
-// Outside any namespace: the macro declares the resource's initializer function.
-static void initSymbolResources() {
-    Q_INIT_RESOURCE(Symbols);
-}
+#include <QPixmapCache>
 
 namespace brindlo {
 
@@ -39,15 +35,6 @@ QPixmap tinted(const QPixmap& shape, const QColor& color) {
     return result;
 }
 
-void loadResources() {
-    // A static library's resources register only when asked to.
-    static const bool loaded = [] {
-        initSymbolResources();
-        return true;
-    }();
-    (void)loaded;
-}
-
 } // namespace
 
 QString SymbolImage::themeIconName(const QString& symbolName) {
@@ -69,7 +56,6 @@ QString SymbolImage::themeIconName(const QString& symbolName) {
 }
 
 QStringList SymbolImage::bundledSymbolNames() {
-    loadResources();
     QStringList names;
     const auto files = QDir(QStringLiteral(":/Symbols")).entryList({QStringLiteral("*.svg")});
     for (const QString& file : files) {
@@ -79,45 +65,36 @@ QStringList SymbolImage::bundledSymbolNames() {
 }
 
 QIcon SymbolImage::icon(const QString& symbolName) {
-    // Per icon theme: a desktop may switch themes while Brindlo runs.
-    static QHash<QString, QIcon> cache;
-    const QString key = QIcon::themeName() + QLatin1Char('|') + symbolName;
-    const auto cached = cache.constFind(key);
-    if (cached != cache.cend()) {
-        return *cached;
-    }
-    loadResources();
-    QIcon found;
+    // Looked up on every call: a desktop may switch icon themes while Brindlo runs, and the theme
+    // lookup keeps its own cache.
     if (fromTheme(symbolName)) {
-        found = QIcon::fromTheme(themeIconName(symbolName));
-    } else if (QFile::exists(resourcePath(symbolName))) {
-        found = QIcon(resourcePath(symbolName));
+        return QIcon::fromTheme(themeIconName(symbolName));
     }
-    cache.insert(key, found);
-    return found;
+    if (QFile::exists(resourcePath(symbolName))) {
+        return QIcon(resourcePath(symbolName));
+    }
+    return {};
 }
 
 QPixmap SymbolImage::pixmap(const QString& symbolName, QSize size, const QColor& color,
                             qreal devicePixelRatio) {
-    static QHash<QString, QPixmap> cache;
-    const QString key = QStringLiteral("%1|%2|%3x%4|%5|%6")
+    const QString key = QStringLiteral("brindlo-symbol|%1|%2|%3x%4|%5|%6")
                             .arg(QIcon::themeName(), symbolName)
                             .arg(size.width())
                             .arg(size.height())
                             .arg(color.rgba())
                             .arg(devicePixelRatio);
-    const auto cached = cache.constFind(key);
-    if (cached != cache.cend()) {
-        return *cached;
+    QPixmap result;
+    if (QPixmapCache::find(key, &result)) {
+        return result;
     }
     const QIcon source = icon(symbolName);
     if (source.isNull() || size.isEmpty()) {
         return {};
     }
     const QPixmap shape = source.pixmap(size, devicePixelRatio);
-    const QPixmap result = fromTheme(symbolName) ? shape : tinted(shape, color);
-    // Few names, sizes and colours occur; the cache stays small.
-    cache.insert(key, result);
+    result = fromTheme(symbolName) ? shape : tinted(shape, color);
+    QPixmapCache::insert(key, result);
     return result;
 }
 
@@ -127,7 +104,6 @@ QIcon SymbolImage::trayIcon(const QString& symbolName, const QPalette& palette) 
     if (!themeName.isEmpty() && QIcon::hasThemeIcon(symbolic)) {
         return QIcon::fromTheme(symbolic);
     }
-    loadResources();
     if (!QFile::exists(resourcePath(symbolName))) {
         return {};
     }
@@ -144,7 +120,6 @@ QIcon SymbolImage::trayIcon(const QString& symbolName, const QPalette& palette) 
 }
 
 QIcon SymbolImage::applicationIcon() {
-    loadResources();
     return QIcon::fromTheme(Brindlo::bundleIdentifier,
                             QIcon(QStringLiteral(":/Brindlo/dev.brindlo.Brindlo.svg")));
 }

@@ -16,12 +16,12 @@ class SymbolImage final {
 public:
     SymbolImage() = delete;
 
-    /// Looked up once per name and kept; a null icon for a name Brindlo has no drawing for.
+    /// A null icon for a name Brindlo has no drawing for.
     static QIcon icon(const QString& symbolName);
 
     /// The symbol at a size in device-independent pixels for a screen of the given pixel ratio:
     /// Brindlo's own one-colour drawings in the given colour, a theme's icon as the theme drew it
-    /// (recolouring a theme's full-colour icon would leave a solid blob).
+    /// (recolouring a theme's full-colour icon would leave a solid blob). Kept in QPixmapCache.
     static QPixmap pixmap(const QString& symbolName, QSize size, const QColor& color,
                           qreal devicePixelRatio = 1.0);
 

@@ -48,7 +48,6 @@ QSet<QRgb> opaqueColours(const QImage& image) {
 }
 
 TEST(SymbolImageTest, AThemesIconIsShownInItsOwnColours) {
-    // First in this program: symbols are looked up once and kept.
     // A theme whose "preferences-desktop-theme" is a red square with a blue centre.
     QTemporaryDir themes;
     const QString folder = themes.filePath(QStringLiteral("Colours/scalable/apps"));
