@@ -420,25 +420,12 @@ bool PopupController::handleDirectSelection(const KeyPress& event) {
     if (!(event.modifierFlags & KeyPress::commandFlag)) {
         return false;
     }
+    // With the command modifier, a digit from 1 to 9 picks the row with that number.
     const QString& characters = event.charactersIgnoringModifiers;
-    if (characters.isEmpty()) {
+    if (characters.size() != 1 || characters[0] < u'1' || characters[0] > u'9') {
         return false;
     }
-    // A whole decimal integer: an optional sign, then ASCII digits only.
-    qsizetype start = characters[0] == QLatin1Char('+') || characters[0] == QLatin1Char('-');
-    if (start == characters.size()) {
-        return false;
-    }
-    for (qsizetype i = start; i < characters.size(); ++i) {
-        if (characters[i] < QLatin1Char('0') || characters[i] > QLatin1Char('9')) {
-            return false;
-        }
-    }
-    bool ok = false;
-    const long long number = characters.toLongLong(&ok);
-    if (!ok || number < 1 || number > 9) {
-        return false;
-    }
+    const int number = characters[0].unicode() - u'0';
     if (viewModel->selectItem(number)) {
         if (const auto item = viewModel->selectedItem()) {
             activate(*item);
