@@ -543,9 +543,11 @@ void PopupController::activate(const ClipItem& item) {
 QCoro::Task<> PopupController::runActivation(std::shared_ptr<Parts> parts,
                                              QPointer<PopupController> self, ClipItem item,
                                              std::shared_ptr<RunningApplication> target) {
+    QList<ClipPayload> payloads;
     std::optional<QList<PasteboardWriter::Representation>> written;
     try {
-        written = co_await representations(parts, item);
+        payloads = co_await parts->store->payloads(item.id);
+        written = co_await representations(parts, payloads);
     } catch (...) {
         tell(self, PopupNotice::Kind::actionFailed,
              QStringLiteral("Brindlo couldn't read the item: ") + currentErrorText());
@@ -562,33 +564,32 @@ QCoro::Task<> PopupController::runActivation(std::shared_ptr<Parts> parts,
              QStringLiteral("Brindlo couldn't put the item on the clipboard."));
         co_return;
     }
-    std::optional<ClipItem> stored;
+    const bool pastes = parts->preferences.pasteBehavior == PasteBehavior::pasteDirectly;
+    // The keystroke goes first: recording the use can wait, the user is waiting for the paste.
+    if (pastes) {
+        const PasteAvailability result = co_await parts->paster.paste(target);
+        if (result != PasteAvailability::ready) {
+            if (const std::optional<QString> reason = userFacingReason(result)) {
+                tell(self, PopupNotice::Kind::pasteRefused, *reason);
+            }
+            if (result == PasteAvailability::accessibilityNotGranted) {
+                parts->paster.requestAccessibilityPermission();
+            }
+        }
+    }
     try {
-        const QList<ClipPayload> payloads = co_await parts->store->payloads(item.id);
         ClipItem used = item;
         used.lastUsedAt = Timestamp::now();
-        stored = co_await parts->store->insert(used, payloads);
+        const ClipItem stored = co_await parts->store->insert(used, payloads);
+        // Capture sees the clipboard write as a duplicate and updates the list as well; moving
+        // the item here spares the popup a moment of showing the old order.
+        if (pastes && self) {
+            self->applyUpdate(++self->issuedTickets, {stored}, {});
+        }
     } catch (...) {
-        // The item is on the clipboard either way; pasting goes on.
+        // The item is on the clipboard either way.
         tell(self, PopupNotice::Kind::actionFailed,
              QStringLiteral("Brindlo couldn't record the item's use: ") + currentErrorText());
-    }
-    if (parts->preferences.pasteBehavior != PasteBehavior::pasteDirectly) {
-        co_return;
-    }
-    if (self && stored) {
-        self->applyUpdate(++self->issuedTickets, {*stored}, {});
-    } else if (self) {
-        co_await self->reload();
-    }
-    const PasteAvailability result = co_await parts->paster.paste(target);
-    if (result != PasteAvailability::ready) {
-        if (const std::optional<QString> reason = userFacingReason(result)) {
-            tell(self, PopupNotice::Kind::pasteRefused, *reason);
-        }
-        if (result == PasteAvailability::accessibilityNotGranted) {
-            parts->paster.requestAccessibilityPermission();
-        }
     }
 }
 
@@ -608,8 +609,7 @@ void PopupController::tell(const QPointer<PopupController>& self, PopupNotice::K
 }
 
 QCoro::Task<std::optional<QList<PasteboardWriter::Representation>>>
-PopupController::representations(std::shared_ptr<Parts> parts, ClipItem item) {
-    const QList<ClipPayload> payloads = co_await parts->store->payloads(item.id);
+PopupController::representations(std::shared_ptr<Parts> parts, QList<ClipPayload> payloads) {
     QList<PasteboardWriter::Representation> list;
     for (const ClipPayload& payload : payloads) {
         try {

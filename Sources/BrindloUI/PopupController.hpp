@@ -126,9 +126,9 @@ private:
                                     ClipItem item, ClipItem neighbour);
     static QCoro::Task<std::optional<QImage>> thumbnailOf(std::shared_ptr<Parts> parts,
                                                           ClipItem item);
-    // Nothing when no payload could be read; throws when the item's payloads cannot be listed.
+    // The payloads' bytes; nothing when none could be read.
     static QCoro::Task<std::optional<QList<PasteboardWriter::Representation>>>
-    representations(std::shared_ptr<Parts> parts, ClipItem item);
+    representations(std::shared_ptr<Parts> parts, QList<ClipPayload> payloads);
     static QCoro::Task<> reloadInto(std::shared_ptr<ClipboardStoring> store,
                                     QPointer<PopupController> self);
     /// Reads these items again and puts them, or their absence, into the model; a whole reload

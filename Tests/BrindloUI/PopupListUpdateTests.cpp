@@ -18,13 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace brindlo {
 namespace {
 
 constexpr std::int64_t historyLimit = 6;
 
-// A store that counts whole listings, wrapping a real one.
+// A store that counts whole listings and payload reads, wrapping a real one.
 class CountingStore final : public ClipboardStoring {
 public:
     explicit CountingStore(std::shared_ptr<ClipboardStoring> inner) : inner(std::move(inner)) {}
@@ -36,9 +37,15 @@ public:
         return inner->itemsWithIDs(std::move(ids));
     }
     QCoro::Task<ClipItem> insert(ClipItem item, QList<ClipPayload> payloads) override {
+        if (onInsert) {
+            onInsert();
+        }
         return inner->insert(std::move(item), std::move(payloads));
     }
-    QCoro::Task<QList<ClipPayload>> payloads(QUuid id) override { return inner->payloads(id); }
+    QCoro::Task<QList<ClipPayload>> payloads(QUuid id) override {
+        ++payloadReads;
+        return inner->payloads(id);
+    }
     QCoro::Task<QByteArray> data(ClipPayload payload) override { return inner->data(payload); }
     QCoro::Task<std::optional<QUrl>> fileURL(ClipPayload payload) override {
         return inner->fileURL(payload);
@@ -55,6 +62,8 @@ public:
 
     std::shared_ptr<ClipboardStoring> inner;
     int listings = 0;
+    int payloadReads = 0;
+    std::function<void()> onInsert;
 };
 
 std::string describe(const QList<ClipItem>& items) {
@@ -95,9 +104,8 @@ protected:
         preferences.historyLimit = historyLimit;
         preferences.sortOrder = GetParam().order;
         controller = std::make_unique<PopupController>(
-            store, preferences, Paster(std::make_shared<MemorySyntheticInput>()),
-            std::make_shared<MemoryPasteboard>(), std::make_shared<MemoryWorkspace>(),
-            std::make_shared<MemoryMemoryPressureSource>());
+            store, preferences, Paster(input), std::make_shared<MemoryPasteboard>(),
+            std::make_shared<MemoryWorkspace>(), std::make_shared<MemoryMemoryPressureSource>());
     }
 
     // A copy as capture records it: insert, trim, then the stored item goes to the popup.
@@ -128,6 +136,7 @@ protected:
 
     QTemporaryDir folder;
     std::shared_ptr<CountingStore> store;
+    std::shared_ptr<MemorySyntheticInput> input = std::make_shared<MemorySyntheticInput>();
     std::unique_ptr<PopupController> controller;
     double time = 1.7e9;
 };
@@ -147,6 +156,7 @@ TEST_P(PopupListUpdateTest, EveryChangeGivesTheModelAWholeReloadGives) {
         {"deduplicate", [&] { copy(QStringLiteral("beta two")); }},
         {"capture an image (the other tab)",
          [&] { copy(QStringLiteral("Image 640 × 480"), ClipKind::image); }},
+        {"paste", [&] { controller->activate(shown(QStringLiteral("beta two"))); }},
         {"pin", [&] { controller->togglePin(shown(QStringLiteral("gamma three"))); }},
         {"pin another", [&] { controller->togglePin(shown(QStringLiteral("alpha one"))); }},
         {"move pin", [&] { controller->movePin(shown(QStringLiteral("alpha one")), 1); }},
@@ -187,6 +197,25 @@ TEST_P(PopupListUpdateTest, EveryChangeGivesTheModelAWholeReloadGives) {
         EXPECT_EQ(model.counts(), whole.counts());
     }
     // None of it read the whole history again.
+    EXPECT_EQ(store->listings, listingsBefore);
+}
+
+TEST_P(PopupListUpdateTest, APasteReadsTheItemOnceAndTypesBeforeRecordingItsUse) {
+    copy(QStringLiteral("alpha one"));
+    const ClipItem older = copy(QStringLiteral("beta two"));
+    copy(QStringLiteral("gamma three"));
+    test::await(controller->reload());
+    const int listingsBefore = store->listings;
+    const int readsBefore = store->payloadReads;
+    std::optional<std::size_t> typedBeforeInsert;
+    store->onInsert = [&] { typedBeforeInsert = input->postedKeystrokes().size(); };
+
+    controller->activate(shown(QStringLiteral("beta two")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown(QStringLiteral("beta two")).lastUsedAt > older.lastUsedAt; }, 2000));
+    EXPECT_EQ(store->payloadReads - readsBefore, 1);
+    ASSERT_TRUE(typedBeforeInsert.has_value());
+    EXPECT_GT(*typedBeforeInsert, 0u);
     EXPECT_EQ(store->listings, listingsBefore);
 }
 
