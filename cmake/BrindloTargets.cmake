@@ -4,12 +4,13 @@ function(brindlo_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
 endfunction()
 
-# brindlo_library(NAME SOURCES ... DEPENDS ...)
+# brindlo_library(NAME SOURCES ... DEPENDS ... [PRIVATE_DEPENDS ...])
+# DEPENDS are the modules and libraries the headers build on; PRIVATE_DEPENDS only the sources.
 function(brindlo_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/Sources)
-    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
     brindlo_warnings(${name})
 endfunction()
 

@@ -12,6 +12,7 @@
 #include "BrindloPlatform/MemoryWorkspace.hpp"
 #include "BrindloPlatformX11/HotKeyPastePeerProcess.hpp"
 #include "BrindloPlatformX11/X11Pasteboard.hpp"
+#include "BrindloPlatformX11/X11PopupWindow.hpp"
 #include "BrindloPlatformX11/X11SyntheticInput.hpp"
 #include "BrindloPlatformX11/X11Workspace.hpp"
 #include "BrindloStore/SQLiteClipboardStore.hpp"
@@ -169,6 +170,7 @@ BENCHMARK(BM_ReturnToTextInPeer)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    brindlo::PopupPanel::useWindowSystem(std::make_shared<brindlo::X11PopupWindow>());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

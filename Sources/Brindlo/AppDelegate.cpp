@@ -1,17 +1,23 @@
 #include "Brindlo/AppDelegate.hpp"
 
 #include "Brindlo/MenuBarMenu.hpp"
+#include "Brindlo/SQLiteHistory.hpp"
 #include "BrindloCore/Brindlo.hpp"
 #include "BrindloCore/MenuBarIconStyle.hpp"
+#include "BrindloPlatformX11/DesktopEntryApplications.hpp"
 #include "BrindloPlatformX11/InotifyScreenshotQuery.hpp"
 #include "BrindloPlatformX11/LocalFileManager.hpp"
 #include "BrindloPlatformX11/PSIMemoryPressureSource.hpp"
 #include "BrindloPlatformX11/X11HotKeySystem.hpp"
+#include "BrindloPlatformX11/X11KeyboardMapping.hpp"
 #include "BrindloPlatformX11/X11Pasteboard.hpp"
+#include "BrindloPlatformX11/X11PopupWindow.hpp"
 #include "BrindloPlatformX11/X11SyntheticInput.hpp"
 #include "BrindloPlatformX11/X11Workspace.hpp"
 #include "BrindloPlatformX11/XdgAutostartLoginItemService.hpp"
+#include "BrindloUI/KeyPress.hpp"
 #include "BrindloUI/PopupControllerSeat.hpp"
+#include "BrindloUI/PopupPanel.hpp"
 #include "BrindloUI/Settings/SettingsPresenter.hpp"
 #include "BrindloUI/SymbolImage.hpp"
 
@@ -35,7 +41,7 @@ AppCoordinator::Services systemServices(UserDefaults& defaults,
     services.syntheticInput = std::make_shared<X11SyntheticInput>();
     services.screenshotQuery = std::make_shared<InotifyScreenshotQuery>();
     services.fileManager = std::make_shared<LocalFileManager>();
-    services.supportDirectory = &Brindlo::supportDirectory;
+    services.openStore = [] { return SQLiteHistory::open(Brindlo::supportDirectory()); };
     services.makePopup = [pasteboard = services.pasteboard, workspace = services.workspace,
                           trayIconGeometry](std::shared_ptr<ClipboardStoring> store,
                                             const Preferences& preferences,
@@ -47,8 +53,9 @@ AppCoordinator::Services systemServices(UserDefaults& defaults,
         return std::make_shared<PopupControllerSeat>(std::move(controller));
     };
     services.makeSettings = [](PreferencesStore& store) {
-        return std::make_unique<SettingsPresenter>(
-            store, std::make_unique<XdgAutostartLoginItemService>());
+        return std::make_unique<SettingsPresenter>(store,
+                                                   std::make_unique<XdgAutostartLoginItemService>(),
+                                                   [] { return DesktopEntryApplications::read(); });
     };
     return services;
 }
@@ -58,6 +65,8 @@ AppCoordinator::Services systemServices(UserDefaults& defaults,
 AppDelegate::AppDelegate()
     // exit(), not quit(): the popup declines to close, which would stop a quit while it shows.
     : keys([this] { appCoordinator->openSettings(); }, [] { QCoreApplication::exit(0); }) {
+    KeyPress::useKeyboardMapping(std::make_shared<X11KeyboardMapping>());
+    PopupPanel::useWindowSystem(std::make_shared<X11PopupWindow>());
     AppCoordinator::Services services =
         systemServices(defaults, [this] { return tray.geometry(); });
     services.confirmClearEverything = &AppDelegate::confirmClearEverything;

@@ -7,9 +7,11 @@
 #include <array>
 #include <cstdlib>
 
-namespace brindlo::X11PopupWindow {
+namespace brindlo {
 
-void setSkipTaskbarAndPager(WId window) {
+X11PopupWindow::~X11PopupWindow() = default;
+
+void X11PopupWindow::setSkipTaskbarAndPager(WId window) {
     xcb_connection_t* connection = qtX11Connection();
     if (!connection || window == 0) {
         return;
@@ -26,7 +28,7 @@ void setSkipTaskbarAndPager(WId window) {
     xcb_flush(connection);
 }
 
-bool isCompositorRunning() {
+bool X11PopupWindow::isCompositorRunning() const {
     xcb_connection_t* connection = qtX11Connection();
     if (!connection) {
         return false;
@@ -48,4 +50,4 @@ bool isCompositorRunning() {
     return reply && reply->owner != XCB_NONE;
 }
 
-} // namespace brindlo::X11PopupWindow
+} // namespace brindlo

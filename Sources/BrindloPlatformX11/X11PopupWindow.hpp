@@ -1,15 +1,19 @@
 #pragma once
 
-#include <QtGui/qwindowdefs.h>
+#include "BrindloPlatform/PopupWindowSystem.hpp"
 
-namespace brindlo::X11PopupWindow {
+namespace brindlo {
 
-/// Keeps an unmapped window out of taskbars and pagers. Some window managers drop the state on
-/// unmap, so call it before every show. Does nothing without an X connection.
-void setSkipTaskbarAndPager(WId window);
+/// The popup's window on X11, through Qt's X connection; does nothing without one.
+class X11PopupWindow final : public PopupWindowSystem {
+public:
+    X11PopupWindow() = default;
+    ~X11PopupWindow() override;
 
-/// Whether a compositing manager runs on the default screen (it owns _NET_WM_CM_S<n>), so
-/// translucent windows show what is behind them.
-bool isCompositorRunning();
+    /// Sets _NET_WM_STATE before the map: some window managers drop the state on unmap.
+    void setSkipTaskbarAndPager(WId window) override;
+    /// Whether a compositing manager owns _NET_WM_CM_S<n> of the default screen.
+    bool isCompositorRunning() const override;
+};
 
-} // namespace brindlo::X11PopupWindow
+} // namespace brindlo

@@ -1,8 +1,6 @@
 #include "BrindloUI/AppCoordinator.hpp"
 
 #include "BrindloClipboard/SystemPasteboardReader.hpp"
-#include "BrindloCore/ClipPayload.hpp"
-#include "BrindloStore/SQLiteClipboardStore.hpp"
 #include "BrindloUI/KeyDisplay.hpp"
 
 #include <QApplication>
@@ -58,16 +56,15 @@ AppCoordinator::~AppCoordinator() {
 }
 
 void AppCoordinator::start() {
-    const QString folder = services.supportDirectory();
-    std::shared_ptr<SQLiteClipboardStore> opened;
+    OpenedStore opened;
     try {
-        opened = std::make_shared<SQLiteClipboardStore>(folder, ClipPayload::inlineByteLimit);
+        opened = services.openStore();
     } catch (const std::exception& error) {
         failure = startupFailurePrefix + QString::fromUtf8(error.what());
         emit startupFailureChanged();
         return;
     }
-    clipStore = opened;
+    clipStore = opened.store;
     const Preferences current = preferences();
 
     auto paster = std::make_shared<Paster>(services.syntheticInput);
@@ -92,7 +89,9 @@ void AppCoordinator::start() {
     if (popupController) {
         later(this, [popup = popupController] { reloadList(popup); });
     }
-    later(this, [opened] { collectGarbage(opened); });
+    if (opened.collectGarbage) {
+        later(this, std::move(opened.collectGarbage));
+    }
 
     updateScreenshotWatcher(current);
     UserDefaults& defaults = firstRun.defaults();
@@ -359,14 +358,6 @@ QCoro::Task<void> AppCoordinator::clearThenReload(std::shared_ptr<ClipboardStori
     }
     if (self && self->popupController) {
         co_await reloadList(self->popupController);
-    }
-}
-
-QCoro::Task<void> AppCoordinator::collectGarbage(std::shared_ptr<SQLiteClipboardStore> store) {
-    try {
-        co_await store->collectGarbage();
-    } catch (const std::exception&) {
-        // A later start sweeps again.
     }
 }
 

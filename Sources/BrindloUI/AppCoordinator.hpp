@@ -30,8 +30,6 @@
 
 namespace brindlo {
 
-class SQLiteClipboardStore;
-
 /// Assembles the running application and keeps it in step with the settings: owns the settings
 /// holder, the summon hot key, the screenshot relay, the welcome window and, once the history
 /// opened, the store, the popup and the capture engine. Main thread only.
@@ -66,6 +64,13 @@ public:
         std::shared_ptr<Paster> paster)>;
     using SettingsFactory = std::function<std::unique_ptr<CoordinatedSettings>(PreferencesStore&)>;
 
+    /// An opened history and, where it keeps files of its own, the sweep of those no item needs
+    /// any more: started once the first list is under way, its failures left to a later start.
+    struct OpenedStore {
+        std::shared_ptr<ClipboardStoring> store;
+        std::function<void()> collectGarbage;
+    };
+
     /// The services the coordinator builds on: the real ones in the application, in-memory ones
     /// in tests.
     struct Services {
@@ -76,8 +81,8 @@ public:
         std::shared_ptr<SyntheticInput> syntheticInput;
         std::shared_ptr<ScreenshotQuery> screenshotQuery;
         std::shared_ptr<FileManager> fileManager;
-        /// The history's folder.
-        std::function<QString()> supportDirectory;
+        /// Opens the history, or throws what kept it closed.
+        std::function<OpenedStore()> openStore;
         PopupFactory makePopup;
         SettingsFactory makeSettings;
         /// Asks before everything is deleted; true goes on.
@@ -165,7 +170,6 @@ private:
                                             std::int64_t limit, QPointer<AppCoordinator> self);
     static QCoro::Task<void> clearThenReload(std::shared_ptr<ClipboardStoring> store,
                                              bool includingPinned, QPointer<AppCoordinator> self);
-    static QCoro::Task<void> collectGarbage(std::shared_ptr<SQLiteClipboardStore> store);
 
     Services services;
     std::shared_ptr<ClipboardStoring> clipStore;

@@ -1,10 +1,17 @@
 #include "BrindloUI/KeyPress.hpp"
 
-#include "BrindloPlatformX11/X11KeyMapping.hpp"
-
 #include <QKeyEvent>
 
 namespace brindlo {
+
+std::shared_ptr<const KeyboardMapping>& KeyPress::mapping() {
+    static std::shared_ptr<const KeyboardMapping> installed;
+    return installed;
+}
+
+void KeyPress::useKeyboardMapping(std::shared_ptr<const KeyboardMapping> keyboard) {
+    mapping() = std::move(keyboard);
+}
 
 KeyModifiers KeyPress::modifiers() const {
     KeyModifiers result;
@@ -24,19 +31,15 @@ KeyModifiers KeyPress::modifiers() const {
 }
 
 std::optional<KeyPress> KeyPress::from(const QKeyEvent& event) {
-    const auto symbol = X11KeyMapping::commandKeySym(event);
-    if (!symbol) {
-        return std::nullopt;
-    }
-    const auto keyCode = X11KeyMapping::virtualKeyCode(*symbol);
-    if (!keyCode) {
+    const auto key = mapping() ? mapping()->commandKey(event) : std::nullopt;
+    if (!key) {
         return std::nullopt;
     }
     KeyPress press;
-    press.keyCode = *keyCode;
-    press.charactersIgnoringModifiers = X11KeyMapping::characters(*symbol);
+    press.keyCode = key->virtualKeyCode;
+    press.charactersIgnoringModifiers = key->characters;
     const Qt::KeyboardModifiers held = event.modifiers();
-    if (X11KeyMapping::isCapsLockOn(event)) {
+    if (key->capsLockOn) {
         press.modifierFlags |= capsLockFlag;
     }
     if (held & Qt::ShiftModifier) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "BrindloCore/KeyModifiers.hpp"
+#include "BrindloPlatform/KeyboardMapping.hpp"
 
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class QKeyEvent;
@@ -32,11 +34,17 @@ struct KeyPress {
     /// have no member.
     KeyModifiers modifiers() const;
 
-    /// The one conversion from Qt's key events: Ctrl is command, Meta (Super) control, Alt
-    /// option. None for keys without a virtual key code (lone modifier keys, unknown keys).
+    /// The one conversion from Qt's key events, through the installed keyboard mapping: Ctrl is
+    /// command, Meta (Super) control, Alt option. None for keys without a virtual key code (lone
+    /// modifier keys, unknown keys), and for every key before a mapping is installed.
     static std::optional<KeyPress> from(const QKeyEvent& event);
+    /// The desktop's keyboard, set once at start (main thread).
+    static void useKeyboardMapping(std::shared_ptr<const KeyboardMapping> keyboard);
 
     friend bool operator==(const KeyPress&, const KeyPress&) = default;
+
+private:
+    static std::shared_ptr<const KeyboardMapping>& mapping();
 };
 
 } // namespace brindlo

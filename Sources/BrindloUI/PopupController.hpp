@@ -37,7 +37,7 @@ class PopupController final : public QObject {
 public:
     /// `pasteboard` is the general clipboard the writer puts items back on; `workspace` tells
     /// which application is in front when the popup opens; `pressure` lets the thumbnail cache
-    /// empty itself (the system's when null).
+    /// empty itself (none when null).
     PopupController(std::shared_ptr<ClipboardStoring> store, Preferences preferences, Paster paster,
                     std::shared_ptr<Pasteboard> pasteboard, std::shared_ptr<Workspace> workspace,
                     std::shared_ptr<MemoryPressureSource> pressure = nullptr,

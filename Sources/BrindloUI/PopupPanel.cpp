@@ -1,6 +1,5 @@
 #include "BrindloUI/PopupPanel.hpp"
 
-#include "BrindloPlatformX11/X11PopupWindow.hpp"
 #include "BrindloUI/PopupView.hpp"
 
 #include <QApplication>
@@ -13,12 +12,21 @@
 
 namespace brindlo {
 
+std::shared_ptr<PopupWindowSystem>& PopupPanel::windowSystem() {
+    static std::shared_ptr<PopupWindowSystem> installed;
+    return installed;
+}
+
+void PopupPanel::useWindowSystem(std::shared_ptr<PopupWindowSystem> system) {
+    windowSystem() = std::move(system);
+}
+
 PopupPanel::PopupPanel(PopupView* contentView)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       view(contentView) {
     setWindowTitle(QStringLiteral("Brindlo"));
     // Without a compositor a translucent window shows black corners; a mask cuts them instead.
-    translucent = X11PopupWindow::isCompositorRunning();
+    translucent = windowSystem() && windowSystem()->isCompositorRunning();
     if (translucent) {
         setAttribute(Qt::WA_TranslucentBackground);
     }
@@ -83,7 +91,9 @@ bool PopupPanel::event(QEvent* event) {
 }
 
 void PopupPanel::showEvent(QShowEvent* event) {
-    X11PopupWindow::setSkipTaskbarAndPager(winId());
+    if (windowSystem()) {
+        windowSystem()->setSkipTaskbarAndPager(winId());
+    }
     QWidget::showEvent(event);
 }
 

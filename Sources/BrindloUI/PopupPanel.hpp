@@ -1,11 +1,13 @@
 #pragma once
 
+#include "BrindloPlatform/PopupWindowSystem.hpp"
 #include "BrindloUI/KeyPress.hpp"
 
 #include <QSize>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace brindlo {
 
@@ -19,6 +21,10 @@ class PopupPanel final : public QWidget {
     Q_OBJECT
 public:
     static constexpr QSize defaultSize{420, 480};
+
+    /// The window system panels built from now on use; without one a panel is opaque and
+    /// leaves taskbars to the window manager. Set once at start, before the first panel.
+    static void useWindowSystem(std::shared_ptr<PopupWindowSystem> system);
 
     explicit PopupPanel(PopupView* contentView);
     ~PopupPanel() override;
@@ -42,6 +48,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static std::shared_ptr<PopupWindowSystem>& windowSystem();
     bool offer(QKeyEvent* event);
 
     PopupView* view;

@@ -1,14 +1,14 @@
 #include "BrindloUI/ThumbnailCache.hpp"
 
 #include "BrindloCore/Uuid.hpp"
-#include "BrindloPlatformX11/PSIMemoryPressureSource.hpp"
+#include "BrindloPlatform/MemoryMemoryPressureSource.hpp"
 
 #include <QBuffer>
 #include <QImageReader>
 
 namespace brindlo {
 
-ThumbnailCache::ThumbnailCache() : ThumbnailCache(std::make_shared<PSIMemoryPressureSource>()) {}
+ThumbnailCache::ThumbnailCache() : ThumbnailCache(std::make_shared<MemoryMemoryPressureSource>()) {}
 
 ThumbnailCache::ThumbnailCache(std::shared_ptr<MemoryPressureSource> pressureSource)
     : pressureSource(std::move(pressureSource)) {

@@ -25,7 +25,7 @@ public:
     static constexpr qsizetype countLimit = 120;
     static constexpr std::int64_t costLimit = 8 * 1024 * 1024;
 
-    /// With the system's pressure source (a no-op where the system has none).
+    /// Without a pressure source: lets go only by its limits.
     ThumbnailCache();
     explicit ThumbnailCache(std::shared_ptr<MemoryPressureSource> pressureSource);
     ~ThumbnailCache();

@@ -1,4 +1,5 @@
 #include "Brindlo/MenuBarMenu.hpp"
+#include "Brindlo/SQLiteHistory.hpp"
 #include "BrindloPlatform/MemoryFileManager.hpp"
 #include "BrindloPlatform/MemoryHotKeySystem.hpp"
 #include "BrindloPlatform/MemoryPasteboard.hpp"
@@ -44,7 +45,7 @@ protected:
         services.fileManager = files;
         QFile file(dataFolder);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        services.supportDirectory = [this] { return dataFolder; };
+        services.openStore = [this] { return SQLiteHistory::open(dataFolder); };
         coordinator = std::make_unique<AppCoordinator>(std::move(services));
     }
 

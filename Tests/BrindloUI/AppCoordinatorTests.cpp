@@ -7,6 +7,7 @@
 #include "BrindloPlatform/MemorySyntheticInput.hpp"
 #include "BrindloPlatform/MemoryUserDefaults.hpp"
 #include "BrindloPlatform/MemoryWorkspace.hpp"
+#include "BrindloStore/SQLiteClipboardStore.hpp"
 #include "BrindloUI/AppCoordinator.hpp"
 #include "BrindloUI/KeyDisplay.hpp"
 
@@ -94,7 +95,11 @@ protected:
         services.syntheticInput = std::make_shared<MemorySyntheticInput>();
         services.screenshotQuery = query;
         services.fileManager = files;
-        services.supportDirectory = [this] { return dataFolder; };
+        services.openStore = [this] {
+            return AppCoordinator::OpenedStore{
+                std::make_shared<SQLiteClipboardStore>(dataFolder, ClipPayload::inlineByteLimit),
+                {}};
+        };
         services.makePopup = [this](std::shared_ptr<ClipboardStoring>, const Preferences&,
                                     std::shared_ptr<Paster>) {
             ++popupsMade;

@@ -9,6 +9,7 @@
 #include "BrindloPlatform/MemoryPasteboard.hpp"
 #include "BrindloPlatform/MemorySyntheticInput.hpp"
 #include "BrindloPlatform/MemoryWorkspace.hpp"
+#include "BrindloPlatformX11/X11PopupWindow.hpp"
 #include "BrindloUI/PopupController.hpp"
 #include "BrindloUI/PopupPanel.hpp"
 
@@ -80,6 +81,8 @@ bool save(PopupController& controller, const QString& path) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Translucent under a compositor, as the application's popup.
+    PopupPanel::useWindowSystem(std::make_shared<X11PopupWindow>());
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s OUTPUT-FOLDER [SUFFIX] [STATE...]\n", argv[0]);
         return 2;

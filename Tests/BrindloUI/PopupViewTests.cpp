@@ -1,7 +1,9 @@
 // The popup's view without a display: the search field's own keys, focus and the legend's
 // fade, the clear button, tabs, clicks and the result model's consistency.
+#include "BrindloPlatform/MemoryPopupWindowSystem.hpp"
 #include "BrindloUI/KeyCap.hpp"
 #include "BrindloUI/PopupCategoryTab.hpp"
+#include "BrindloUI/PopupPanel.hpp"
 #include "BrindloUI/PopupSearchField.hpp"
 #include "BrindloUI/PopupView.hpp"
 #include "BrindloUI/PopupViewModel.hpp"
@@ -253,6 +255,26 @@ TEST(PopupViewTest, TextSizesFollowTheDesktopFont) {
     Fixture f;
     EXPECT_EQ(f.view.searchField()->font().pointSizeF(), 14);
     QApplication::setFont(desktop);
+}
+
+// Rounded by translucency under a compositor and by a mask without one; out of taskbars on every
+// show, as some window managers forget it on hide.
+TEST(PopupPanelTest, AsksTheWindowSystemForTranslucencyAndKeepsOutOfTaskbarsOnEveryShow) {
+    for (const bool compositor : {false, true}) {
+        auto windowSystem = std::make_shared<MemoryPopupWindowSystem>();
+        windowSystem->compositor = compositor;
+        PopupPanel::useWindowSystem(windowSystem);
+        PopupViewModel model;
+        PopupPanel panel(new PopupView(&model, {}, {}, {}, {}, {}, {}));
+        panel.show();
+        panel.hide();
+        panel.show();
+        EXPECT_EQ(panel.isTranslucent(), compositor);
+        EXPECT_EQ(panel.mask().isEmpty(), compositor);
+        EXPECT_EQ(windowSystem->skippedWindows, QList<WId>({panel.winId(), panel.winId()}));
+    }
+    // Offscreen, the X11 window system the test main installs does nothing either.
+    PopupPanel::useWindowSystem(nullptr);
 }
 
 } // namespace

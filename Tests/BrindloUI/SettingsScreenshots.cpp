@@ -1,16 +1,15 @@
 // Saves a picture of each settings tab, window frame included, for the README:
 //   Tests/Support/x11-session build/Tests/BrindloUI/SettingsScreenshots docs
 #include "BrindloCore/PreferencesStore.hpp"
+#include "BrindloPlatform/MemoryInstalledApplications.hpp"
 #include "BrindloPlatform/MemoryLoginItemService.hpp"
 #include "BrindloPlatform/MemoryUserDefaults.hpp"
 #include "BrindloUI/Settings/SettingsWindow.hpp"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -31,14 +30,8 @@ int main(int argc, char** argv) {
     store.setPreferences(sample);
     MemoryLoginItemService loginItems;
     // One installed application, so a row shows a name beside its identifier.
-    QTemporaryDir installed;
-    QFile entry(installed.filePath(QStringLiteral("org.keepassxc.KeePassXC.desktop")));
-    if (!entry.open(QIODevice::WriteOnly) ||
-        entry.write("[Desktop Entry]\nType=Application\nName=KeePassXC\nExec=true\n") < 0) {
-        return 1;
-    }
-    entry.close();
-    const DesktopEntryIndex applications = DesktopEntryIndex::build({installed.path()});
+    MemoryInstalledApplications applications;
+    applications.add({QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("KeePassXC"), {}});
 
     SettingsWindow window(store, loginItems, applications, {});
     window.move(40, 40);

@@ -5,6 +5,7 @@
 #include "BrindloCore/PreferencesStore.hpp"
 #include "BrindloPlatform/MemoryLoginItemService.hpp"
 #include "BrindloPlatform/MemoryUserDefaults.hpp"
+#include "BrindloPlatformX11/DesktopEntryApplications.hpp"
 #include "BrindloUI/Settings/AppChooser.hpp"
 #include "BrindloUI/Settings/SettingsWindow.hpp"
 
@@ -79,9 +80,9 @@ protected:
         writeFile(apps() + QStringLiteral("/notes.txt.desktop"), "just text");
         writeFile(apps() + QStringLiteral("/org.example.Helper.desktop"),
                   entry("Helper") + "NoDisplay=true\n");
-        index = DesktopEntryIndex::build({apps()});
+        applications = DesktopEntryApplications::read({apps()});
         store.onChange = [this](const Preferences&) { ++changes; };
-        window = std::make_unique<SettingsWindow>(store, loginItems, index);
+        window = std::make_unique<SettingsWindow>(store, loginItems, *applications);
         window->present();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
@@ -125,7 +126,7 @@ protected:
     MemoryUserDefaults defaults;
     PreferencesStore store{defaults, PreferencesStore::defaultsKey};
     MemoryLoginItemService loginItems;
-    DesktopEntryIndex index;
+    std::unique_ptr<DesktopEntryApplications> applications;
     std::unique_ptr<SettingsWindow> window;
     int changes = 0;
 };

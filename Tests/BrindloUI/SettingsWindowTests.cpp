@@ -3,6 +3,7 @@
 
 #include "BrindloCore/PreferencesStore.hpp"
 #include "BrindloCore/VirtualKey.hpp"
+#include "BrindloPlatform/MemoryInstalledApplications.hpp"
 #include "BrindloPlatform/MemoryLoginItemService.hpp"
 #include "BrindloPlatform/MemoryUserDefaults.hpp"
 #include "BrindloUI/FirstRunView.hpp"
@@ -171,8 +172,13 @@ TEST_F(SettingsWindowTests, IsOneFixedWindowThatKeepsItsTabAndStateWhenClosed) {
 }
 
 TEST_F(SettingsWindowTests, ThePresenterBuildsOneWindowAndBringsItBack) {
-    SettingsPresenter presenter(store, std::make_unique<MemoryLoginItemService>(), {apps()});
+    int reads = 0;
+    SettingsPresenter presenter(store, std::make_unique<MemoryLoginItemService>(), [&reads] {
+        ++reads;
+        return std::make_unique<MemoryInstalledApplications>();
+    });
     EXPECT_FALSE(presenter.window());
+    EXPECT_EQ(reads, 0);
     presenter.show();
     SettingsWindow* first = presenter.window();
     ASSERT_TRUE(first);
@@ -180,6 +186,7 @@ TEST_F(SettingsWindowTests, ThePresenterBuildsOneWindowAndBringsItBack) {
     first->tabs()->setCurrentIndex(2);
     presenter.show();
     EXPECT_EQ(presenter.window(), first);
+    EXPECT_EQ(reads, 1);
 
     first->close();
     EXPECT_FALSE(first->isVisible());

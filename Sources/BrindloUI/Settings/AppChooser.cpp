@@ -7,7 +7,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -32,22 +31,14 @@ QIcon entryIcon(const QString& icon) {
 
 } // namespace
 
-AppChooser::AppChooser(const DesktopEntryIndex& applications, QWidget* parent) : QDialog(parent) {
+AppChooser::AppChooser(const InstalledApplications& applications, QWidget* parent)
+    : QDialog(parent) {
     setWindowTitle(title);
     setObjectName(QStringLiteral("chooseApps"));
     resize(380, 440);
 
-    struct Listed {
-        QString id;
-        QString name;
-        QString icon;
-    };
-    QList<Listed> listed;
-    const QString locale = QLocale::system().name();
-    for (const QString& id : applications.listedIDs()) {
-        const DesktopEntry* entry = applications.entry(id);
-        listed.append({id, entry->localizedName(locale), entry->icon});
-    }
+    using Listed = InstalledApplications::Application;
+    QList<Listed> listed = applications.listed();
     // By name as the user reads it, ties by id.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);

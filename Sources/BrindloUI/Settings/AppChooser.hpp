@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrindloPlatformX11/DesktopEntryIndex.hpp"
+#include "BrindloPlatform/InstalledApplications.hpp"
 
 #include <QDialog>
 #include <QStringList>
@@ -20,7 +20,7 @@ public:
         QStringLiteral("Choose apps Brindlo should never record from");
 
     /// `applications` must outlive the chooser.
-    explicit AppChooser(const DesktopEntryIndex& applications, QWidget* parent = nullptr);
+    explicit AppChooser(const InstalledApplications& applications, QWidget* parent = nullptr);
 
     /// The ids of the picked applications, in the list's order.
     QStringList chosenIDs() const;

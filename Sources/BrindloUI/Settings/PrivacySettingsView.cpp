@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -57,7 +56,7 @@ QWidget* appRow(const QString& name, const QString& id) {
 } // namespace
 
 PrivacySettingsView::PrivacySettingsView(PreferencesStore& store,
-                                         const DesktopEntryIndex& applications, QWidget* parent)
+                                         const InstalledApplications& applications, QWidget* parent)
     : SettingsForm(store, parent), applications(applications) {
     QVBoxLayout* apps = addSection(QStringLiteral("Never record from these apps"));
     appList = new QListWidget;
@@ -131,8 +130,8 @@ PrivacySettingsView::PrivacySettingsView(PreferencesStore& store,
 }
 
 QString PrivacySettingsView::appName(const QString& id) const {
-    if (const DesktopEntry* entry = applications.entry(id)) {
-        return entry->localizedName(QLocale::system().name());
+    if (const auto application = applications.application(id)) {
+        return application->name;
     }
     return id;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BrindloCore/PreferencesStore.hpp"
-#include "BrindloPlatformX11/DesktopEntryIndex.hpp"
+#include "BrindloPlatform/InstalledApplications.hpp"
 #include "BrindloUI/Settings/SettingsForm.hpp"
 
 #include <QSet>
@@ -21,7 +21,7 @@ class PrivacySettingsView final : public SettingsForm {
 
 public:
     /// `applications` names the ids and offers the installed applications to choose from.
-    PrivacySettingsView(PreferencesStore& store, const DesktopEntryIndex& applications,
+    PrivacySettingsView(PreferencesStore& store, const InstalledApplications& applications,
                         QWidget* parent = nullptr);
 
     /// The name the desktop shows for the application, else the id itself.
@@ -40,7 +40,7 @@ private:
     void addType();
     void updateButtons();
 
-    const DesktopEntryIndex& applications;
+    const InstalledApplications& applications;
     /// Lives as long as the window: a selection survives closing and reopening it.
     QSet<QString> selectedApps;
     QSet<QString> shownApps;

@@ -6,15 +6,16 @@ namespace brindlo {
 
 SettingsPresenter::SettingsPresenter(PreferencesStore& store,
                                      std::unique_ptr<LoginItemService> loginItems,
-                                     QStringList applicationFolders)
-    : store(store), loginItems(std::move(loginItems)), folders(std::move(applicationFolders)) {}
+                                     ApplicationsReader readApplications)
+    : store(store), loginItems(std::move(loginItems)),
+      readApplications(std::move(readApplications)) {}
 
 SettingsPresenter::~SettingsPresenter() = default;
 
 void SettingsPresenter::show() {
     if (!settingsWindow) {
-        applications = DesktopEntryIndex::build(folders);
-        settingsWindow = std::make_unique<SettingsWindow>(store, *loginItems, applications);
+        applications = readApplications();
+        settingsWindow = std::make_unique<SettingsWindow>(store, *loginItems, *applications);
     }
     settingsWindow->present();
 }

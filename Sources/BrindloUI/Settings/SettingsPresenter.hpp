@@ -1,10 +1,11 @@
 #pragma once
 
 #include "BrindloCore/PreferencesStore.hpp"
+#include "BrindloPlatform/InstalledApplications.hpp"
 #include "BrindloPlatform/LoginItemService.hpp"
-#include "BrindloPlatformX11/DesktopEntryIndex.hpp"
 #include "BrindloUI/CoordinatedSettings.hpp"
 
+#include <functional>
 #include <memory>
 
 namespace brindlo {
@@ -15,10 +16,12 @@ class SettingsWindow;
 /// every later one.
 class SettingsPresenter final : public CoordinatedSettings {
 public:
-    /// `store` must outlive the presenter; the applications are read from these folders at the
-    /// first `show()`.
+    using ApplicationsReader = std::function<std::unique_ptr<InstalledApplications>()>;
+
+    /// `store` must outlive the presenter; the installed applications are read at the first
+    /// `show()`.
     SettingsPresenter(PreferencesStore& store, std::unique_ptr<LoginItemService> loginItems,
-                      QStringList applicationFolders = DesktopEntryIndex::standardFolders());
+                      ApplicationsReader readApplications);
     ~SettingsPresenter() override;
 
     void show() override;
@@ -29,8 +32,8 @@ public:
 private:
     PreferencesStore& store;
     std::unique_ptr<LoginItemService> loginItems;
-    QStringList folders;
-    DesktopEntryIndex applications;
+    ApplicationsReader readApplications;
+    std::unique_ptr<InstalledApplications> applications;
     std::unique_ptr<SettingsWindow> settingsWindow;
 };
 

@@ -12,7 +12,7 @@
 namespace brindlo {
 
 SettingsWindow::SettingsWindow(PreferencesStore& store, LoginItemService& loginItems,
-                               const DesktopEntryIndex& applications, QWidget* parent)
+                               const InstalledApplications& applications, QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Brindlo Settings"));
     setWindowIcon(SymbolImage::applicationIcon());

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BrindloCore/PreferencesStore.hpp"
+#include "BrindloPlatform/InstalledApplications.hpp"
 #include "BrindloPlatform/LoginItemService.hpp"
-#include "BrindloPlatformX11/DesktopEntryIndex.hpp"
 
 #include <QWidget>
 
@@ -23,7 +23,7 @@ public:
     /// `applications` names the ignored applications and offers the installed ones to "Add
     /// App…". All must outlive the window.
     SettingsWindow(PreferencesStore& store, LoginItemService& loginItems,
-                   const DesktopEntryIndex& applications, QWidget* parent = nullptr);
+                   const InstalledApplications& applications, QWidget* parent = nullptr);
 
     /// Shows the window in front, with the keyboard focus.
     void present();

@@ -1,0 +1,7 @@
+#include "BrindloPlatform/MemoryPopupWindowSystem.hpp"
+
+namespace brindlo {
+
+MemoryPopupWindowSystem::~MemoryPopupWindowSystem() = default;
+
+} // namespace brindlo

@@ -1,0 +1,1 @@
+#include "BrindloPlatformX11/X11Workspace.hpp"

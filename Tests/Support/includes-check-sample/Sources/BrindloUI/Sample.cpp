@@ -1,0 +1,2 @@
+#include "BrindloPlatformX11/X11Workspace.hpp"
+#include <xcb/xcb.h>
