@@ -470,6 +470,9 @@ void PopupView::showEvent(QShowEvent* event) {
     // unchanged: an opening popup shows its selection, the first row whole.
     listView->doItemsLayout();
     scrollToSelection();
+    // Activated while hidden, the window gives the keyboard to the next widget after this view,
+    // the search field, without the model hearing of it: the keyboard goes where the model says.
+    syncFocusFromModel();
 }
 
 void PopupView::scrollToSelection() {

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,31 @@ TEST_F(PopupX11Test, CopyOnlyLeavesTheItemOnTheClipboardAndTypesNothing) {
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0].title, "beta text");
     EXPECT_GT(items[0].lastUsedAt, Timestamp{1002});
+}
+
+TEST_F(PopupX11Test, AReshownPopupTakesPAsPinEvenAfterAnActivationWhileHidden) {
+    make();
+    startPeer();
+    summon();
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == peer->windowId(); }, 5000));
+    // Shown and hidden again while the event loop is held, before the window system's answers
+    // are handled: the activation then reaches the hidden window, where Qt hands the keyboard to
+    // the widget after the list's, the search field.
+    controller->show();
+    QThread::msleep(300);
+    controller->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->panel()->isActiveWindow(); }, 5000));
+
+    summon();
+    xdotool({"key", "p"});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto item = controller->model()->selectedItem();
+            return item && item->isPinned;
+        },
+        5000));
+    EXPECT_EQ(controller->model()->query().toStdString(), "");
 }
 
 // Presses keys by their X key code, as a keyboard does, whatever the layout maps there; releases
