@@ -1,13 +1,11 @@
 #include "BrindloUI/PopupController.hpp"
 
-#include "BrindloClipboard/PasteboardUTI.hpp"
-#include "BrindloCore/PopupGeometry.hpp"
 #include "BrindloCore/SearchIndex.hpp"
-#include "BrindloCore/VirtualKey.hpp"
 #include "BrindloUI/KeyDisplay.hpp"
+#include "BrindloUI/PopupKeyMap.hpp"
 #include "BrindloUI/PopupPanel.hpp"
+#include "BrindloUI/PopupPlacement.hpp"
 #include "BrindloUI/PopupView.hpp"
-#include "BrindloUI/ScreenCoordinates.hpp"
 
 #include <QApplication>
 #include <QCursor>
@@ -16,8 +14,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace brindlo {
 
@@ -40,14 +36,11 @@ struct PopupController::Parts {
     std::shared_ptr<ClipboardStoring> store;
     Paster paster;
     PasteboardWriter writer;
-    ThumbnailCache thumbnails;
     Preferences preferences;
 
     Parts(std::shared_ptr<ClipboardStoring> store, Paster paster,
-          std::shared_ptr<Pasteboard> pasteboard, std::shared_ptr<MemoryPressureSource> pressure,
-          Preferences preferences)
+          std::shared_ptr<Pasteboard> pasteboard, Preferences preferences)
         : store(std::move(store)), paster(std::move(paster)), writer(std::move(pasteboard)),
-          thumbnails(pressure ? ThumbnailCache(std::move(pressure)) : ThumbnailCache()),
           preferences(std::move(preferences)) {}
 };
 
@@ -56,8 +49,10 @@ PopupController::PopupController(std::shared_ptr<ClipboardStoring> store, Prefer
                                  std::shared_ptr<Workspace> workspace,
                                  std::shared_ptr<MemoryPressureSource> pressure, QObject* parent)
     : QObject(parent), viewModel(std::make_unique<PopupViewModel>()),
+      thumbnails(std::make_shared<PopupThumbnails>(store, std::move(pressure),
+                                                   preferences.imagePreviewHeight)),
       parts(std::make_shared<Parts>(store, std::move(paster), std::move(pasteboard),
-                                    std::move(pressure), std::move(preferences))),
+                                    std::move(preferences))),
       clipStore(std::move(store)), workspace(std::move(workspace)) {
     applyPreferencesToModel();
 }
@@ -74,6 +69,7 @@ const Preferences& PopupController::preferences() const {
 
 void PopupController::setPreferences(const Preferences& preferences) {
     parts->preferences = preferences;
+    thumbnails->setImagePreviewHeight(preferences.imagePreviewHeight);
     applyPreferencesToModel();
 }
 
@@ -110,21 +106,8 @@ void PopupController::prewarm() {
         return;
     }
     QPointer<PopupController> self(this);
-    std::weak_ptr<Parts> weakParts = parts;
-    PopupResultModel::ThumbnailProvider thumbnails{
-        [weakParts](const ClipItem& item) -> std::optional<QImage> {
-            const std::shared_ptr<Parts> live = weakParts.lock();
-            if (!live) {
-                return std::nullopt;
-            }
-            return live->thumbnails.cachedThumbnail(
-                item.id, thumbnailPixelSize(live->preferences.imagePreviewHeight));
-        },
-        [weakParts](ClipItem item) -> QCoro::Task<std::optional<QImage>> {
-            return thumbnailOf(weakParts.lock(), std::move(item));
-        }};
     auto view = new PopupView(
-        viewModel.get(), std::move(thumbnails),
+        viewModel.get(), PopupThumbnails::provider(thumbnails),
         [self](const ClipItem& item) {
             if (self)
                 self->activate(item);
@@ -241,74 +224,9 @@ QRect PopupController::targetFrame() const {
             main = i;
         }
     }
-    return targetFrame(popupPanel->size(), QCursor::pos(), frames, visible, main,
-                       parts->preferences.popupPosition, popupPanel->geometry(),
-                       trayIconGeometry ? trayIconGeometry() : QRect());
-}
-
-QRect PopupController::targetFrame(QSize size, QPoint mouse, const QList<QRect>& screenFrames,
-                                   const QList<QRect>& visibleFrames, qsizetype mainScreen,
-                                   PopupPosition position, const QRect& current,
-                                   const QRect& trayIcon) {
-    if (screenFrames.isEmpty() || visibleFrames.size() != screenFrames.size()) {
-        return current;
-    }
-    const bool atTrayIcon = position == PopupPosition::belowMenuBarIcon && trayIcon.isValid();
-    if (atTrayIcon) {
-        // The screen of the icon, not of the mouse.
-        mouse = trayIcon.center();
-    }
-    const QRectF mainFrame =
-        screenFrames[std::clamp<qsizetype>(mainScreen, 0, screenFrames.size() - 1)];
-    const QPointF point = ScreenCoordinates::toYUp(QPointF(mouse), mainFrame);
-    QList<QRectF> frames;
-    for (const QRect& frame : screenFrames) {
-        frames.append(ScreenCoordinates::toYUp(QRectF(frame), mainFrame));
-    }
-    const qsizetype index =
-        PopupGeometry::screenIndex(point, frames)
-            .value_or(std::clamp<qsizetype>(mainScreen, 0, screenFrames.size() - 1));
-    const QRectF visible = ScreenCoordinates::toYUp(QRectF(visibleFrames[index]), mainFrame);
-    PopupGeometry::Anchor anchor = PopupGeometry::Anchor::center();
-    switch (position) {
-    case PopupPosition::atCursor:
-        anchor = PopupGeometry::Anchor::topLeft(point);
-        break;
-    case PopupPosition::belowMenuBarIcon:
-        anchor = PopupGeometry::Anchor::topLeft(ScreenCoordinates::toYUp(
-            QPointF(nearTrayIcon(size, screenFrames[index], visibleFrames[index],
-                                 atTrayIcon ? trayIcon : QRect())),
-            mainFrame));
-        break;
-    case PopupPosition::screenCenter:
-        break;
-    }
-    const QRectF frame = PopupGeometry::frame(QSizeF(size), anchor, visible);
-    return ScreenCoordinates::fromYUp(frame, mainFrame).toRect();
-}
-
-QPoint PopupController::nearTrayIcon(QSize size, const QRect& screen, const QRect& visible,
-                                     const QRect& trayIcon) {
-    if (trayIcon.isValid()) {
-        // Right edges aligned; above an icon in the lower half of its screen, else below it.
-        const int x = trayIcon.right() + 1 - size.width();
-        const bool lower = trayIcon.center().y() > screen.center().y();
-        return {x, lower ? trayIcon.top() - size.height() : trayIcon.bottom() + 1};
-    }
-    // The panel is where the work area leaves the widest strip of the screen; the tray is at
-    // its end, so the window goes into that corner (the top right without a panel).
-    const int top = visible.top() - screen.top();
-    const int bottom = screen.bottom() - visible.bottom();
-    const int left = visible.left() - screen.left();
-    const int right = screen.right() - visible.right();
-    const int rightX = visible.right() + 1 - size.width();
-    if (bottom > 0 && bottom >= std::max({top, left, right})) {
-        return {rightX, visible.bottom() + 1 - size.height()};
-    }
-    if (left > 0 && left > std::max(top, right)) {
-        return visible.topLeft();
-    }
-    return {rightX, visible.top()};
+    return PopupPlacement::targetFrame(popupPanel->size(), QCursor::pos(), frames, visible, main,
+                                       parts->preferences.popupPosition, popupPanel->geometry(),
+                                       trayIconGeometry ? trayIconGeometry() : QRect());
 }
 
 QCoro::Task<> PopupController::reload() {
@@ -381,118 +299,47 @@ QCoro::Task<> PopupController::refreshInto(std::shared_ptr<ClipboardStoring> sto
 // Keyboard handling.
 
 bool PopupController::handle(const KeyPress& event) {
-    if (handleDirectSelection(event)) {
-        return true;
-    }
-    // Configured shortcuts: exact modifier sets, Caps Lock and the other flags left out.
-    const KeyModifiers modifiers = event.modifiers();
-    for (const PopupAction action : allCases<PopupAction>()) {
-        const KeyCombo combo = parts->preferences.combo(action);
-        if (combo.keyCode == event.keyCode && combo.modifiers == modifiers) {
-            if (perform(action)) {
-                return true;
-            }
-            break;
-        }
-    }
-    if (handleSearchToggle(event)) {
-        return true;
-    }
-    if (!viewModel->isSearchFocused() &&
-        (event.modifierFlags & KeyPress::deviceIndependentMask) == 0) {
-        for (const PopupAction action : allCases<PopupAction>()) {
-            const auto key = PopupActions::shortcutModeKey(action);
-            if (key && *key == event.keyCode) {
-                if (perform(action)) {
-                    return true;
-                }
-                break;
-            }
-        }
-    }
-    if (handleMovement(event)) {
-        return true;
-    }
-    return handleCommitOrDismiss(event);
+    const QList<PopupKeyCommand> commands =
+        PopupKeyMap::commands(event, parts->preferences, viewModel->isSearchFocused());
+    return std::any_of(commands.cbegin(), commands.cend(),
+                       [this](const PopupKeyCommand& command) { return apply(command); });
 }
 
-bool PopupController::handleDirectSelection(const KeyPress& event) {
-    if (!(event.modifierFlags & KeyPress::commandFlag)) {
-        return false;
-    }
-    // With the command modifier, a digit from 1 to 9 picks the row with that number.
-    const QString& characters = event.charactersIgnoringModifiers;
-    if (characters.size() != 1 || characters[0] < u'1' || characters[0] > u'9') {
-        return false;
-    }
-    const int number = characters[0].unicode() - u'0';
-    if (viewModel->selectItem(number)) {
-        if (const auto item = viewModel->selectedItem()) {
-            activate(*item);
+bool PopupController::apply(const PopupKeyCommand& command) {
+    using Kind = PopupKeyCommand::Kind;
+    switch (command.kind) {
+    case Kind::selectNumber:
+        if (viewModel->selectItem(command.amount)) {
+            if (const auto item = viewModel->selectedItem()) {
+                activate(*item);
+            }
         }
-    }
-    return true;
-}
-
-bool PopupController::handleSearchToggle(const KeyPress& event) {
-    if ((event.modifierFlags & KeyPress::commandFlag) &&
-        event.charactersIgnoringModifiers.toLower() == QLatin1String("f")) {
+        return true;
+    case Kind::perform:
+        return perform(command.action);
+    case Kind::toggleSearch:
         viewModel->setSearchFocused(!viewModel->isSearchFocused());
         return true;
-    }
-    return false;
-}
-
-bool PopupController::handleMovement(const KeyPress& event) {
-    switch (event.keyCode) {
-    case VirtualKey::home:
+    case Kind::selectFirst:
         viewModel->setSelectedIndex(viewModel->results().isEmpty() ? std::nullopt
                                                                    : std::optional<qsizetype>(0));
         return true;
-    case VirtualKey::pageUp:
-        viewModel->moveSelection(-10);
-        return true;
-    case VirtualKey::end:
+    case Kind::selectLast:
         viewModel->selectLast();
         return true;
-    case VirtualKey::pageDown:
-        viewModel->moveSelection(10);
+    case Kind::moveSelection:
+        viewModel->moveSelection(command.amount);
         return true;
-    case VirtualKey::leftArrow:
-        viewModel->setCategory(ClipCategories::adjacent(viewModel->category(), -1));
+    case Kind::moveCategory:
+        viewModel->setCategory(ClipCategories::adjacent(viewModel->category(), command.amount));
         return true;
-    case VirtualKey::rightArrow:
-        viewModel->setCategory(ClipCategories::adjacent(viewModel->category(), 1));
-        return true;
-    case VirtualKey::downArrow:
-        viewModel->moveSelection(1);
-        return true;
-    case VirtualKey::upArrow:
-        viewModel->moveSelection(-1);
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool PopupController::handleCommitOrDismiss(const KeyPress& event) {
-    switch (event.keyCode) {
-    case VirtualKey::returnKey:
-    case VirtualKey::keypadEnter:
+    case Kind::commit:
         if (const auto item = viewModel->selectedItem()) {
             activate(*item);
         }
         return true;
-    case VirtualKey::escape:
-        if (viewModel->isSearchFocused()) {
-            viewModel->setSearchFocused(false);
-        } else {
-            hide();
-        }
-        return true;
-    default:
-        return false;
     }
+    return false;
 }
 
 bool PopupController::perform(PopupAction action) {
@@ -718,64 +565,8 @@ QCoro::Task<> PopupController::runMovePin(std::shared_ptr<Parts> parts,
     }
 }
 
-int PopupController::thumbnailPixelSize(double imagePreviewHeight) {
-    const double pixels = imagePreviewHeight * 2;
-    if (std::isfinite(pixels) && pixels >= 1 && pixels <= std::numeric_limits<int>::max()) {
-        return int(pixels);
-    }
-    // Stored settings are not clamped; a height no pixel count can follow falls into the range
-    // the settings window offers.
-    const double height =
-        std::isfinite(imagePreviewHeight)
-            ? std::clamp(imagePreviewHeight, Preferences::imagePreviewHeightRange.lowerBound,
-                         Preferences::imagePreviewHeightRange.upperBound)
-            : 40.0;
-    return int(height * 2);
-}
-
 QCoro::Task<std::optional<QImage>> PopupController::thumbnail(ClipItem item) {
-    return thumbnailOf(parts, std::move(item));
-}
-
-QCoro::Task<std::optional<QImage>> PopupController::thumbnailOf(std::shared_ptr<Parts> parts,
-                                                                ClipItem item) {
-    if (!parts || item.kind != ClipKind::image) {
-        co_return std::nullopt;
-    }
-    QList<ClipPayload> payloads;
-    try {
-        payloads = co_await parts->store->payloads(item.id);
-    } catch (...) {
-        co_return std::nullopt; // the row keeps its placeholder; the list itself was readable
-    }
-    const int pixelSize = thumbnailPixelSize(parts->preferences.imagePreviewHeight);
-    for (const ClipPayload& payload : payloads) {
-        if (std::find(PasteboardUTI::imageTypes.cbegin(), PasteboardUTI::imageTypes.cend(),
-                      payload.uti) == PasteboardUTI::imageTypes.cend()) {
-            continue;
-        }
-        std::optional<QUrl> file;
-        try {
-            file = co_await parts->store->fileURL(payload);
-        } catch (...) {
-            file.reset(); // the bytes below are tried instead
-        }
-        if (file) {
-            if (auto image = parts->thumbnails.thumbnail(*file, item.id, pixelSize)) {
-                co_return image;
-            }
-        }
-        QByteArray bytes;
-        try {
-            bytes = co_await parts->store->data(payload);
-        } catch (...) {
-            continue; // the row keeps its placeholder
-        }
-        if (auto image = parts->thumbnails.thumbnail(bytes, item.id, pixelSize)) {
-            co_return image;
-        }
-    }
-    co_return std::nullopt;
+    return PopupThumbnails::load(thumbnails, std::move(item));
 }
 
 } // namespace brindlo

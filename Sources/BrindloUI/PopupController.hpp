@@ -9,9 +9,10 @@
 #include "BrindloPlatform/RunningApplication.hpp"
 #include "BrindloPlatform/Workspace.hpp"
 #include "BrindloUI/KeyPress.hpp"
+#include "BrindloUI/PopupKeyMap.hpp"
 #include "BrindloUI/PopupNotice.hpp"
+#include "BrindloUI/PopupThumbnails.hpp"
 #include "BrindloUI/PopupViewModel.hpp"
-#include "BrindloUI/ThumbnailCache.hpp"
 
 #include <QCoroTask>
 #include <QImage>
@@ -73,18 +74,6 @@ public:
     void deleteItem(const ClipItem& item);
     void movePin(const ClipItem& item, int step);
     QCoro::Task<std::optional<QImage>> thumbnail(ClipItem item);
-    /// The longer side of a thumbnail for a preview height: twice it, truncated.
-    static int thumbnailPixelSize(double imagePreviewHeight);
-
-    /// Where the window goes for its size, the mouse position and the screens (Qt's global
-    /// coordinates); `mainScreen` is the screens' index of the main one. Near the tray icon it
-    /// goes beside the icon where the tray reports its place (`trayIcon`), else into the corner
-    /// of the work area at the panel's edge.
-    static QRect targetFrame(QSize size, QPoint mouse, const QList<QRect>& screenFrames,
-                             const QList<QRect>& visibleFrames, qsizetype mainScreen,
-                             PopupPosition position, const QRect& current,
-                             const QRect& trayIcon = {});
-
     /// The tray icon's place on the screen, empty while the tray reports none.
     std::function<QRect()> trayIconGeometry;
 
@@ -96,18 +85,12 @@ public:
     PopupNotice::Handler onNotice;
 
 private:
-    // The top-left corner beside the tray icon, or in the work area's corner at the panel.
-    static QPoint nearTrayIcon(QSize size, const QRect& screen, const QRect& visible,
-                               const QRect& trayIcon);
     void applyPreferencesToModel();
     QRect targetFrame() const;
     void installDismissObserver();
     void ensureKeyboardFocus();
 
-    bool handleDirectSelection(const KeyPress& event);
-    bool handleSearchToggle(const KeyPress& event);
-    bool handleMovement(const KeyPress& event);
-    bool handleCommitOrDismiss(const KeyPress& event);
+    bool apply(const PopupKeyCommand& command);
     bool perform(PopupAction action);
     bool perform(PopupAction action, const ClipItem& item);
     void tell(PopupNotice notice);
@@ -124,8 +107,6 @@ private:
                                    ClipItem item, std::optional<qsizetype> selection);
     static QCoro::Task<> runMovePin(std::shared_ptr<Parts> parts, QPointer<PopupController> self,
                                     ClipItem item, ClipItem neighbour);
-    static QCoro::Task<std::optional<QImage>> thumbnailOf(std::shared_ptr<Parts> parts,
-                                                          ClipItem item);
     // The payloads' bytes; nothing when none could be read.
     static QCoro::Task<std::optional<QList<PasteboardWriter::Representation>>>
     representations(std::shared_ptr<Parts> parts, QList<ClipPayload> payloads);
@@ -141,6 +122,7 @@ private:
                      std::optional<std::int64_t> trimLimit = std::nullopt);
 
     std::unique_ptr<PopupViewModel> viewModel;
+    std::shared_ptr<PopupThumbnails> thumbnails;
     std::shared_ptr<Parts> parts;
     std::shared_ptr<ClipboardStoring> clipStore;
     std::shared_ptr<Workspace> workspace;

@@ -15,6 +15,7 @@
 #include "BrindloStore/SQLiteClipboardStore.hpp"
 #include "BrindloUI/PopupController.hpp"
 #include "BrindloUI/PopupPanel.hpp"
+#include "BrindloUI/PopupPlacement.hpp"
 #include "BrindloUI/PopupView.hpp"
 
 #include <QTemporaryDir>
@@ -482,7 +483,7 @@ TEST_F(PopupControllerTest, ThumbnailsAreTwiceThePreviewHeight) {
     } cases[] = {{40, 80},  {57.9, 115}, {200, 400},  {12, 24}, // stored beyond the window's range
                  {nan, 80}, {-5, 48},    {1e300, 192}};         // no pixel count: the range
     for (const auto& c : cases) {
-        EXPECT_EQ(PopupController::thumbnailPixelSize(c.height), c.pixels) << c.height;
+        EXPECT_EQ(PopupThumbnails::pixelSize(c.height), c.pixels) << c.height;
     }
 
     const QByteArray png = pngBytes(QSize(1000, 500), Qt::red);
@@ -569,7 +570,7 @@ TEST_F(PopupControllerTest, TheWindowGoesUnderTheMouseOnTheRightScreen) {
          QRect(1280 + (1024 - 420) / 2, (740 - 480) / 2, 420, 480)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PopupController::targetFrame(size, c.mouse, frames, visible, 0, c.position, {}),
+        EXPECT_EQ(PopupPlacement::targetFrame(size, c.mouse, frames, visible, 0, c.position, {}),
                   c.expected)
             << c.name;
     }
@@ -589,17 +590,17 @@ TEST_F(PopupControllerTest, TheWindowGoesUnderTheMouseOnTheRightScreen) {
          QRect(2304 - 8 - 420, 740 - 8 - 480, 420, 480)},
     };
     for (const auto& c : icons) {
-        EXPECT_EQ(PopupController::targetFrame(size, QPoint(10, 500), frames, visible, 0,
-                                               PopupPosition::belowMenuBarIcon, {}, c.icon),
+        EXPECT_EQ(PopupPlacement::targetFrame(size, QPoint(10, 500), frames, visible, 0,
+                                              PopupPosition::belowMenuBarIcon, {}, c.icon),
                   c.expected)
             << c.name;
     }
-    EXPECT_EQ(PopupController::targetFrame(size, QPoint(10, 500), frames, visible, 0,
-                                           PopupPosition::atCursor, {}, QRect(2000, 744, 22, 22)),
+    EXPECT_EQ(PopupPlacement::targetFrame(size, QPoint(10, 500), frames, visible, 0,
+                                          PopupPosition::atCursor, {}, QRect(2000, 744, 22, 22)),
               QRect(10, 800 - 8 - 480, 420, 480))
         << "the icon's place matters near the tray icon only";
-    EXPECT_EQ(PopupController::targetFrame(size, {}, {}, {}, 0, PopupPosition::atCursor,
-                                           QRect(1, 2, 3, 4)),
+    EXPECT_EQ(PopupPlacement::targetFrame(size, {}, {}, {}, 0, PopupPosition::atCursor,
+                                          QRect(1, 2, 3, 4)),
               QRect(1, 2, 3, 4));
 }
 
