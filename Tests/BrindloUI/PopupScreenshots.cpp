@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     add(*store, "deploy checklist: build, migrate, restart, verify", 10, "Notes");
     add(*store, "Sunset over the bay", 11, "Image Viewer", false, ClipKind::image,
         picture(QColor(255, 140, 60), QColor(120, 40, 140), {1600, 1000}));
-    add(*store, "Screenshot 2026-12-14 at 09.12.03", 12, "Screenshot", false, ClipKind::image,
+    add(*store, "Screenshot from 2026-12-14 09-12-03", 12, "Screenshot", false, ClipKind::image,
         picture(QColor(40, 120, 220), QColor(20, 200, 160), {1280, 800}));
     add(*store, "Diagram of the store", 13, "Drawing", true, ClipKind::image,
         picture(QColor(60, 60, 70), QColor(200, 200, 210), {900, 1200}));
@@ -140,9 +140,7 @@ int main(int argc, char** argv) {
     QCursor::setPos(200, 120);
     settle(100);
 
-    bool ok = true;
-    for (const QString& state : states) {
-        controller.show();
+    const auto enter = [&controller](const QString& state) {
         PopupViewModel& model = *controller.model();
         if (state == "text") {
             model.setSelectedIndex(2);
@@ -160,12 +158,30 @@ int main(int argc, char** argv) {
             model.setStatusMessage(
                 userFacingReason(PasteAvailability::accessibilityNotGranted).value_or(QString()));
         }
-        ok = save(controller,
+    };
+
+    bool ok = true;
+    for (const QString& state : states) {
+        // A deactivation left over from the previous state can hide the panel right after it
+        // opens; show it again until it stays up for the picture.
+        bool shown = false;
+        for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+            controller.show();
+            (void)QTest::qWaitForWindowActive(controller.panel());
+            enter(state);
+            settle(400);
+            shown = controller.panel()->isVisible();
+            if (!shown) {
+                controller.model()->setCategory(ClipCategory::text);
+            }
+        }
+        ok = shown &&
+             save(controller,
                   output.filePath(QStringLiteral("popup-%1%2.png").arg(state, suffix))) &&
              ok;
         controller.hide();
-        model.setCategory(ClipCategory::text);
-        settle(100);
+        controller.model()->setCategory(ClipCategory::text);
+        settle(300);
     }
     return ok ? 0 : 1;
 }
