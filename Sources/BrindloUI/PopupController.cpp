@@ -17,33 +17,6 @@
 
 namespace brindlo {
 
-namespace {
-
-/// The text of the exception being handled, for the user: store errors carry no contents.
-QString currentErrorText() {
-    try {
-        throw;
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-} // namespace
-
-struct PopupController::Parts {
-    std::shared_ptr<ClipboardStoring> store;
-    Paster paster;
-    PasteboardWriter writer;
-    Preferences preferences;
-
-    Parts(std::shared_ptr<ClipboardStoring> store, Paster paster,
-          std::shared_ptr<Pasteboard> pasteboard, Preferences preferences)
-        : store(std::move(store)), paster(std::move(paster)), writer(std::move(pasteboard)),
-          preferences(std::move(preferences)) {}
-};
-
 PopupController::PopupController(std::shared_ptr<ClipboardStoring> store, Preferences preferences,
                                  Paster paster, std::shared_ptr<Pasteboard> pasteboard,
                                  std::shared_ptr<Workspace> workspace,
@@ -51,9 +24,14 @@ PopupController::PopupController(std::shared_ptr<ClipboardStoring> store, Prefer
     : QObject(parent), viewModel(std::make_unique<PopupViewModel>()),
       thumbnails(std::make_shared<PopupThumbnails>(store, std::move(pressure),
                                                    preferences.imagePreviewHeight)),
-      parts(std::make_shared<Parts>(store, std::move(paster), std::move(pasteboard),
-                                    std::move(preferences))),
-      clipStore(std::move(store)), workspace(std::move(workspace)) {
+      feed(std::make_unique<PopupListFeed>(store, viewModel.get())),
+      actions(std::make_unique<PopupItemActions>(store, std::move(paster), std::move(pasteboard),
+                                                 preferences.pasteBehavior, feed.get(),
+                                                 viewModel.get())),
+      settings(std::move(preferences)), clipStore(std::move(store)),
+      workspace(std::move(workspace)) {
+    feed->onNotice = [this](const PopupNotice& notice) { tell(notice); };
+    actions->onNotice = [this](const PopupNotice& notice) { tell(notice); };
     applyPreferencesToModel();
 }
 
@@ -64,17 +42,18 @@ PopupController::~PopupController() {
 }
 
 const Preferences& PopupController::preferences() const {
-    return parts->preferences;
+    return settings;
 }
 
 void PopupController::setPreferences(const Preferences& preferences) {
-    parts->preferences = preferences;
+    settings = preferences;
+    actions->setPasteBehavior(preferences.pasteBehavior);
     thumbnails->setImagePreviewHeight(preferences.imagePreviewHeight);
     applyPreferencesToModel();
 }
 
 void PopupController::applyPreferencesToModel() {
-    const Preferences& p = parts->preferences;
+    const Preferences& p = settings;
     viewModel->setSearchMode(p.fuzzySearchEnabled ? SearchMode::fuzzy : SearchMode::substring);
     viewModel->setSortOrder(p.sortOrder);
     viewModel->setTitleDisplayLength(p.titleDisplayLength);
@@ -148,8 +127,8 @@ void PopupController::show() {
     viewModel->setStatusMessage(std::nullopt);
     viewModel->setQuery(QString());
     viewModel->setSearchFocused(false);
-    viewModel->setSearchMode(parts->preferences.fuzzySearchEnabled ? SearchMode::fuzzy
-                                                                   : SearchMode::substring);
+    viewModel->setSearchMode(settings.fuzzySearchEnabled ? SearchMode::fuzzy
+                                                         : SearchMode::substring);
     viewModel->setSelectedIndex(viewModel->results().isEmpty() ? std::nullopt
                                                                : std::optional<qsizetype>(0));
     popupPanel->setGeometry(targetFrame());
@@ -225,82 +204,23 @@ QRect PopupController::targetFrame() const {
         }
     }
     return PopupPlacement::targetFrame(popupPanel->size(), QCursor::pos(), frames, visible, main,
-                                       parts->preferences.popupPosition, popupPanel->geometry(),
+                                       settings.popupPosition, popupPanel->geometry(),
                                        trayIconGeometry ? trayIconGeometry() : QRect());
 }
 
 QCoro::Task<> PopupController::reload() {
-    return reloadInto(clipStore, QPointer<PopupController>(this));
-}
-
-QCoro::Task<> PopupController::reloadInto(std::shared_ptr<ClipboardStoring> store,
-                                          QPointer<PopupController> self) {
-    const std::uint64_t ticket = self ? ++self->issuedTickets : 0;
-    QList<ClipItem> items;
-    try {
-        items = co_await store->items();
-    } catch (...) {
-        items.clear();
-        tell(self, PopupNotice::Kind::readFailed,
-             QStringLiteral("Brindlo couldn't read its history: ") + currentErrorText());
-    }
-    if (!self || ticket < self->filledTicket) {
-        co_return; // a reload that started later has filled the model already
-    }
-    self->viewModel->fill(items);
-    self->filledTicket = ticket;
-    if (self->updatedTicket > ticket) {
-        // A change was put in while this read ran, and the read may predate it.
-        co_await reloadInto(std::move(store), self);
-    }
+    return feed->reload();
 }
 
 void PopupController::itemStored(const ClipItem& item) {
-    applyUpdate(++issuedTickets, {item}, {}, parts->preferences.historyLimit);
-}
-
-void PopupController::applyUpdate(std::uint64_t ticket, const QList<ClipItem>& changed,
-                                  const QList<QUuid>& removed,
-                                  std::optional<std::int64_t> trimLimit) {
-    if (ticket < filledTicket) {
-        return;
-    }
-    viewModel->update(changed, removed, trimLimit);
-    updatedTicket = std::max(updatedTicket, ticket);
-}
-
-QCoro::Task<> PopupController::refreshInto(std::shared_ptr<ClipboardStoring> store,
-                                           QPointer<PopupController> self, QList<QUuid> ids) {
-    const std::uint64_t ticket = self ? ++self->issuedTickets : 0;
-    QList<ClipItem> found;
-    bool read = true;
-    try {
-        found = co_await store->itemsWithIDs(ids);
-    } catch (...) {
-        read = false;
-    }
-    if (!read) {
-        co_await reloadInto(std::move(store), self);
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    QList<QUuid> removed;
-    for (const QUuid& id : ids) {
-        if (std::none_of(found.cbegin(), found.cend(),
-                         [&](const ClipItem& item) { return item.id == id; })) {
-            removed.append(id);
-        }
-    }
-    self->applyUpdate(ticket, found, removed);
+    feed->put({item}, {}, settings.historyLimit);
 }
 
 // Keyboard handling.
 
 bool PopupController::handle(const KeyPress& event) {
     const QList<PopupKeyCommand> commands =
-        PopupKeyMap::commands(event, parts->preferences, viewModel->isSearchFocused());
+        PopupKeyMap::commands(event, settings, viewModel->isSearchFocused());
     return std::any_of(commands.cbegin(), commands.cend(),
                        [this](const PopupKeyCommand& command) { return apply(command); });
 }
@@ -384,184 +304,26 @@ bool PopupController::perform(PopupAction action, const ClipItem& item) {
 void PopupController::activate(const ClipItem& item) {
     const std::shared_ptr<RunningApplication> remembered = target;
     hide();
-    runActivation(parts, QPointer<PopupController>(this), item, remembered);
+    actions->activate(item, remembered);
 }
 
-QCoro::Task<> PopupController::runActivation(std::shared_ptr<Parts> parts,
-                                             QPointer<PopupController> self, ClipItem item,
-                                             std::shared_ptr<RunningApplication> target) {
-    QList<ClipPayload> payloads;
-    std::optional<QList<PasteboardWriter::Representation>> written;
-    try {
-        payloads = co_await parts->store->payloads(item.id);
-        written = co_await representations(parts, payloads);
-    } catch (...) {
-        tell(self, PopupNotice::Kind::actionFailed,
-             QStringLiteral("Brindlo couldn't read the item: ") + currentErrorText());
-        co_return;
-    }
-    if (!written) {
-        tell(self, PopupNotice::Kind::actionFailed,
-             QStringLiteral("Brindlo couldn't read the item."));
-        co_return;
-    }
-    if (!parts->writer.write(*written, item.kind)) {
-        // Another client kept the clipboard: pasting now would paste its contents, not the item.
-        tell(self, PopupNotice::Kind::pasteRefused,
-             QStringLiteral("Brindlo couldn't put the item on the clipboard."));
-        co_return;
-    }
-    const bool pastes = parts->preferences.pasteBehavior == PasteBehavior::pasteDirectly;
-    // The keystroke goes first: recording the use can wait, the user is waiting for the paste.
-    if (pastes) {
-        const PasteAvailability result = co_await parts->paster.paste(target);
-        if (result != PasteAvailability::ready) {
-            if (const std::optional<QString> reason = userFacingReason(result)) {
-                tell(self, PopupNotice::Kind::pasteRefused, *reason);
-            }
-            if (result == PasteAvailability::accessibilityNotGranted) {
-                parts->paster.requestAccessibilityPermission();
-            }
-        }
-    }
-    try {
-        ClipItem used = item;
-        used.lastUsedAt = Timestamp::now();
-        const ClipItem stored = co_await parts->store->insert(used, payloads);
-        // Capture sees the clipboard write as a duplicate and updates the list as well; moving
-        // the item here spares the popup a moment of showing the old order.
-        if (pastes && self) {
-            self->applyUpdate(++self->issuedTickets, {stored}, {});
-        }
-    } catch (...) {
-        // The item is on the clipboard either way.
-        tell(self, PopupNotice::Kind::actionFailed,
-             QStringLiteral("Brindlo couldn't record the item's use: ") + currentErrorText());
-    }
+void PopupController::togglePin(const ClipItem& item) {
+    actions->togglePin(item);
 }
 
-void PopupController::tell(PopupNotice notice) {
+void PopupController::deleteItem(const ClipItem& item) {
+    actions->deleteItem(item);
+}
+
+void PopupController::movePin(const ClipItem& item, int step) {
+    actions->movePin(item, step);
+}
+
+void PopupController::tell(const PopupNotice& notice) {
     viewModel->setStatusMessage(notice.message);
     if (onNotice) {
         const PopupNotice::Handler handler = onNotice; // may replace itself
         handler(notice);
-    }
-}
-
-void PopupController::tell(const QPointer<PopupController>& self, PopupNotice::Kind kind,
-                           const QString& message) {
-    if (self) {
-        self->tell({kind, message});
-    }
-}
-
-QCoro::Task<std::optional<QList<PasteboardWriter::Representation>>>
-PopupController::representations(std::shared_ptr<Parts> parts, QList<ClipPayload> payloads) {
-    QList<PasteboardWriter::Representation> list;
-    for (const ClipPayload& payload : payloads) {
-        try {
-            QByteArray bytes = co_await parts->store->data(payload);
-            list.append({payload.uti, std::move(bytes)});
-        } catch (...) {
-            // An unreadable representation is left out.
-        }
-    }
-    if (list.isEmpty()) {
-        co_return std::nullopt;
-    }
-    co_return list;
-}
-
-void PopupController::togglePin(const ClipItem& item) {
-    runTogglePin(parts, QPointer<PopupController>(this), item);
-}
-
-QCoro::Task<> PopupController::runTogglePin(std::shared_ptr<Parts> parts,
-                                            QPointer<PopupController> self, ClipItem item) {
-    try {
-        co_await parts->store->setPinned(!item.isPinned, item.id);
-    } catch (...) {
-        tell(self, PopupNotice::Kind::actionFailed,
-             (item.isPinned ? QStringLiteral("Brindlo couldn't unpin the item: ")
-                            : QStringLiteral("Brindlo couldn't pin the item: ")) +
-                 currentErrorText());
-        co_return;
-    }
-    QList<QUuid> changed;
-    changed.append(item.id);
-    co_await refreshInto(parts->store, self, std::move(changed));
-}
-
-void PopupController::deleteItem(const ClipItem& item) {
-    runDelete(parts, QPointer<PopupController>(this), item, viewModel->selectedIndex());
-}
-
-QCoro::Task<> PopupController::runDelete(std::shared_ptr<Parts> parts,
-                                         QPointer<PopupController> self, ClipItem item,
-                                         std::optional<qsizetype> selection) {
-    try {
-        co_await parts->store->deleteItem(item.id);
-    } catch (...) {
-        tell(self, PopupNotice::Kind::actionFailed,
-             QStringLiteral("Brindlo couldn't delete the item: ") + currentErrorText());
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    self->applyUpdate(++self->issuedTickets, {}, {item.id});
-    if (selection) {
-        self->viewModel->selectAfterRemoval(*selection);
-    }
-}
-
-void PopupController::movePin(const ClipItem& item, int step) {
-    if (!item.isPinned) {
-        return;
-    }
-    QList<ClipItem> run;
-    for (const SearchResult& result : viewModel->results()) {
-        if (!result.item.isPinned) {
-            break;
-        }
-        run.append(result.item);
-    }
-    const auto position = std::find_if(run.cbegin(), run.cend(),
-                                       [&](const ClipItem& pin) { return pin.id == item.id; });
-    if (position == run.cend()) {
-        return;
-    }
-    const qsizetype targetPosition = (position - run.cbegin()) + step;
-    if (targetPosition < 0 || targetPosition >= run.size()) {
-        return;
-    }
-    const ClipItem neighbour = run[targetPosition];
-    if (!item.pinnedAt || !neighbour.pinnedAt) {
-        return;
-    }
-    runMovePin(parts, QPointer<PopupController>(this), item, neighbour);
-}
-
-QCoro::Task<> PopupController::runMovePin(std::shared_ptr<Parts> parts,
-                                          QPointer<PopupController> self, ClipItem item,
-                                          ClipItem neighbour) {
-    bool swapped = true;
-    try {
-        co_await parts->store->setPinnedAt(neighbour.pinnedAt, item.id);
-        co_await parts->store->setPinnedAt(item.pinnedAt, neighbour.id);
-    } catch (...) {
-        swapped = false;
-        tell(self, PopupNotice::Kind::actionFailed,
-             QStringLiteral("Brindlo couldn't move the pin: ") + currentErrorText());
-    }
-    if (swapped) {
-        QList<QUuid> changed;
-        changed.append(item.id);
-        changed.append(neighbour.id);
-        co_await refreshInto(parts->store, self, std::move(changed));
-    } else {
-        // Half a swap may have been stored.
-        co_await reloadInto(parts->store, self);
     }
 }
 

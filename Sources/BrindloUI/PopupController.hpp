@@ -9,7 +9,9 @@
 #include "BrindloPlatform/RunningApplication.hpp"
 #include "BrindloPlatform/Workspace.hpp"
 #include "BrindloUI/KeyPress.hpp"
+#include "BrindloUI/PopupItemActions.hpp"
 #include "BrindloUI/PopupKeyMap.hpp"
+#include "BrindloUI/PopupListFeed.hpp"
 #include "BrindloUI/PopupNotice.hpp"
 #include "BrindloUI/PopupThumbnails.hpp"
 #include "BrindloUI/PopupViewModel.hpp"
@@ -93,48 +95,18 @@ private:
     bool apply(const PopupKeyCommand& command);
     bool perform(PopupAction action);
     bool perform(PopupAction action, const ClipItem& item);
-    void tell(PopupNotice notice);
-    static void tell(const QPointer<PopupController>& self, PopupNotice::Kind kind,
-                     const QString& message);
-
-    // Each task keeps the controller's parts it uses alive until it ends.
-    struct Parts;
-    static QCoro::Task<> runActivation(std::shared_ptr<Parts> parts, QPointer<PopupController> self,
-                                       ClipItem item, std::shared_ptr<RunningApplication> target);
-    static QCoro::Task<> runTogglePin(std::shared_ptr<Parts> parts, QPointer<PopupController> self,
-                                      ClipItem item);
-    static QCoro::Task<> runDelete(std::shared_ptr<Parts> parts, QPointer<PopupController> self,
-                                   ClipItem item, std::optional<qsizetype> selection);
-    static QCoro::Task<> runMovePin(std::shared_ptr<Parts> parts, QPointer<PopupController> self,
-                                    ClipItem item, ClipItem neighbour);
-    // The payloads' bytes; nothing when none could be read.
-    static QCoro::Task<std::optional<QList<PasteboardWriter::Representation>>>
-    representations(std::shared_ptr<Parts> parts, QList<ClipPayload> payloads);
-    static QCoro::Task<> reloadInto(std::shared_ptr<ClipboardStoring> store,
-                                    QPointer<PopupController> self);
-    /// Reads these items again and puts them, or their absence, into the model; a whole reload
-    /// when the read fails.
-    static QCoro::Task<> refreshInto(std::shared_ptr<ClipboardStoring> store,
-                                     QPointer<PopupController> self, QList<QUuid> ids);
-    /// Puts a change into the model, unless a whole reload that started later showed it already.
-    void applyUpdate(std::uint64_t ticket, const QList<ClipItem>& changed,
-                     const QList<QUuid>& removed,
-                     std::optional<std::int64_t> trimLimit = std::nullopt);
+    void tell(const PopupNotice& notice);
 
     std::unique_ptr<PopupViewModel> viewModel;
     std::shared_ptr<PopupThumbnails> thumbnails;
-    std::shared_ptr<Parts> parts;
+    std::unique_ptr<PopupListFeed> feed;
+    std::unique_ptr<PopupItemActions> actions;
+    Preferences settings;
     std::shared_ptr<ClipboardStoring> clipStore;
     std::shared_ptr<Workspace> workspace;
     std::unique_ptr<PopupPanel> popupPanel;
     QMetaObject::Connection resignObserver;
     std::shared_ptr<RunningApplication> target;
-    // Each read of the store, and each change put into the model, takes the next ticket: a
-    // reload that started before a change was put in may not show it, and a change read before
-    // a reload started is shown by that reload.
-    std::uint64_t issuedTickets = 0;
-    std::uint64_t filledTicket = 0;
-    std::uint64_t updatedTicket = 0;
 };
 
 } // namespace brindlo

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 namespace brindlo {
@@ -18,6 +19,17 @@ struct PopupNotice {
 
     Kind kind;
     QString message;
+
+    /// The text of the exception being handled, for the user: store errors carry no contents.
+    static QString currentErrorText() {
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            return QString::fromUtf8(error.what());
+        } catch (...) {
+            return QStringLiteral("unknown error");
+        }
+    }
 
     friend bool operator==(const PopupNotice&, const PopupNotice&) = default;
 };
