@@ -7,7 +7,7 @@
 #include "BrindloCore/PreferencesStore.hpp"
 #include "BrindloPlatformX11/X11SyntheticInput.hpp"
 #include "BrindloStore/SQLiteClipboardStore.hpp"
-#include "BrindloUI/PopupControllerSeat.hpp"
+#include "BrindloUI/PopupController.hpp"
 #include "BrindloUI/PopupPanel.hpp"
 
 #include <QApplication>
@@ -128,8 +128,7 @@ void seedHistory() {
 }
 
 PopupController* controllerOf(AppDelegate& delegate) {
-    const auto* seat = dynamic_cast<PopupControllerSeat*>(delegate.coordinator().popup().get());
-    return seat ? &seat->controller() : nullptr;
+    return dynamic_cast<PopupController*>(delegate.coordinator().popup().get());
 }
 
 bool ready(AppDelegate& delegate) {
@@ -296,8 +295,7 @@ void copyToListed(benchmark::State& state, bool qtOwner) {
     delegate.applicationDidFinishLaunching();
     // Earlier copies trimmed the history to its limit.
     if (!spinUntil([&] {
-            return controllerOf(delegate) &&
-                   controllerOf(delegate)->model()->items().size() >= 999;
+            return controllerOf(delegate) && controllerOf(delegate)->model()->items().size() >= 999;
         })) {
         state.SkipWithError("the application did not start");
         return;

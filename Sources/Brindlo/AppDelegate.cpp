@@ -16,7 +16,7 @@
 #include "BrindloPlatformX11/X11Workspace.hpp"
 #include "BrindloPlatformX11/XdgAutostartLoginItemService.hpp"
 #include "BrindloUI/KeyPress.hpp"
-#include "BrindloUI/PopupControllerSeat.hpp"
+#include "BrindloUI/PopupController.hpp"
 #include "BrindloUI/PopupPanel.hpp"
 #include "BrindloUI/Settings/SettingsPresenter.hpp"
 #include "BrindloUI/SymbolImage.hpp"
@@ -46,11 +46,11 @@ AppCoordinator::Services systemServices(UserDefaults& defaults,
                           trayIconGeometry](std::shared_ptr<ClipboardStoring> store,
                                             const Preferences& preferences,
                                             std::shared_ptr<Paster> paster) {
-        auto controller = std::make_unique<PopupController>(
+        auto controller = std::make_shared<PopupController>(
             std::move(store), preferences, *paster, pasteboard, workspace,
             std::make_shared<PSIMemoryPressureSource>());
         controller->trayIconGeometry = trayIconGeometry;
-        return std::make_shared<PopupControllerSeat>(std::move(controller));
+        return controller;
     };
     services.makeSettings = [](PreferencesStore& store) {
         return std::make_unique<SettingsPresenter>(store,

@@ -8,6 +8,7 @@
 #include "BrindloPlatform/MemoryPressureSource.hpp"
 #include "BrindloPlatform/RunningApplication.hpp"
 #include "BrindloPlatform/Workspace.hpp"
+#include "BrindloUI/CoordinatedPopup.hpp"
 #include "BrindloUI/KeyPress.hpp"
 #include "BrindloUI/PopupItemActions.hpp"
 #include "BrindloUI/PopupKeyMap.hpp"
@@ -35,7 +36,7 @@ class PopupPanel;
 /// when it loses the keyboard, keeps the view model in step with the settings and reloads the
 /// list from the store. Handles the popup's keys and its operations on single items.
 /// Main thread only.
-class PopupController final : public QObject {
+class PopupController final : public QObject, public CoordinatedPopup {
     Q_OBJECT
 public:
     /// `pasteboard` is the general clipboard the writer puts items back on; `workspace` tells
@@ -53,19 +54,20 @@ public:
     PopupPanel* panel() const { return popupPanel.get(); }
     const Preferences& preferences() const;
     /// Every assignment, an equal one too, re-applies the settings to the model.
-    void setPreferences(const Preferences& preferences);
+    void setPreferences(const Preferences& preferences) override;
 
     /// Builds the window and its view once and renders them off-screen.
-    void prewarm();
-    void show();
-    void hide();
+    void prewarm() override;
+    void show() override;
+    void hide() override;
     void toggle();
     bool isVisible() const;
+    bool isPanelVisible() const override { return isVisible(); }
     /// Loads the whole history into the model; an empty list when the store fails.
-    QCoro::Task<> reload();
+    QCoro::Task<> reload() override;
     /// Puts a copy the capture stored (new, or merged into a stored item) into the model without
     /// reading the history, and takes out what the trim after it removed.
-    void itemStored(const ClipItem& item);
+    void itemStored(const ClipItem& item) override;
 
     /// The popup's key handling: true when the key press was a popup command.
     bool handle(const KeyPress& event);
@@ -85,6 +87,7 @@ public:
     /// Told of failed item operations, unreadable history and refused pastes, which also go to
     /// the popup's status line.
     PopupNotice::Handler onNotice;
+    void setNoticeHandler(PopupNotice::Handler handler) override { onNotice = std::move(handler); }
 
 private:
     void applyPreferencesToModel();
