@@ -2,11 +2,11 @@
 
 #include "BrindloCore/VirtualKey.hpp"
 #include "BrindloUI/HiddenFromAccessibility.hpp"
-#include "BrindloUI/ItemCount.hpp"
 #include "BrindloUI/KeyCap.hpp"
 #include "BrindloUI/KeyDisplay.hpp"
 #include "BrindloUI/KeyPress.hpp"
 #include "BrindloUI/PopupCategoryTab.hpp"
+#include "BrindloUI/PopupKeyLegend.hpp"
 #include "BrindloUI/PopupResultList.hpp"
 #include "BrindloUI/PopupRowDelegate.hpp"
 #include "BrindloUI/PopupSearchField.hpp"
@@ -16,9 +16,7 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
-#include <QEasingCurve>
 #include <QFontMetrics>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,7 +24,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -36,9 +33,6 @@ namespace brindlo {
 
 namespace {
 
-constexpr qreal dimmedOpacity = 0.35;
-constexpr int fadeMilliseconds = 150;
-
 QWidget* divider(QWidget* parent) {
     auto line = new QWidget(parent);
     line->setFixedHeight(1);
@@ -47,15 +41,6 @@ QWidget* divider(QWidget* parent) {
     palette.setColor(QPalette::Window, UIStyle::separator(parent->palette()));
     line->setPalette(palette);
     return line;
-}
-
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
 }
 
 QLabel* symbolLabel(const QString& name, int size, const QColor& color, QWidget* parent) {
@@ -131,8 +116,8 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
         header->addWidget(tab);
     }
     header->addStretch(1);
-    auto arrows = textLabel(QStringLiteral("\u2190 \u2192"), UIStyle::monospacedFont(10),
-                            UIStyle::tertiary(colors), this);
+    auto arrows = UIStyle::label(QStringLiteral("\u2190 \u2192"), UIStyle::monospacedFont(10),
+                                 UIStyle::tertiary(colors), this);
     HiddenFromAccessibility::hide(arrows);
     header->addWidget(arrows);
     root->addLayout(header);
@@ -192,10 +177,11 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     emptySymbol = new QLabel(emptyPage);
     emptySymbol->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(emptySymbol, 0, Qt::AlignHCenter);
-    emptyHeadline = textLabel({}, UIStyle::headline(), UIStyle::primary(colors), emptyPage);
+    emptyHeadline = UIStyle::label({}, UIStyle::headline(), UIStyle::primary(colors), emptyPage);
     emptyHeadline->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(emptyHeadline, 0, Qt::AlignHCenter);
-    emptyMessage = textLabel({}, UIStyle::subheadline(), UIStyle::secondary(colors), emptyPage);
+    emptyMessage =
+        UIStyle::label({}, UIStyle::subheadline(), UIStyle::secondary(colors), emptyPage);
     emptyMessage->setWordWrap(true);
     emptyLayout->addWidget(emptyMessage);
     emptyLayout->addStretch(1);
@@ -203,7 +189,7 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     root->addWidget(resultArea, 1);
 
     // The status line.
-    status = textLabel({}, UIStyle::footnote(), UIStyle::secondary(colors), this);
+    status = UIStyle::label({}, UIStyle::footnote(), UIStyle::secondary(colors), this);
     status->setContentsMargins(12, 8, 12, 8);
     status->setWordWrap(true);
     status->setAutoFillBackground(true);
@@ -213,21 +199,7 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     root->addWidget(status);
     root->addWidget(divider(this));
 
-    // The key legend.
-    legend = new QWidget(this);
-    auto legendRow = new QHBoxLayout(legend);
-    legendRow->setContentsMargins(10, 6, 10, 6);
-    legendRow->setSpacing(12);
-    legendHints = new QHBoxLayout;
-    legendHints->setContentsMargins(0, 0, 0, 0);
-    legendHints->setSpacing(12);
-    legendRow->addLayout(legendHints);
-    itemCount = textLabel({}, UIStyle::systemFont(11), UIStyle::tertiary(colors), legend);
-    itemCount->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    itemCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    itemCount->setMinimumWidth(0);
-    HiddenFromAccessibility::hide(itemCount);
-    legendRow->addWidget(itemCount, 1);
+    legend = new PopupKeyLegend(this);
     root->addWidget(legend);
 
     // The field's keys, its focus and its text.
@@ -257,7 +229,7 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     connect(model, &PopupViewModel::isSearchFocusedChanged, this, [this] {
         syncFocusFromModel();
         updateSearchTrailing();
-        updateLegendOpacity(true);
+        legend->setSearchFocused(this->model->isSearchFocused(), true);
     });
     connect(model, &PopupViewModel::categoryChanged, this, [this] {
         updateTabs();
@@ -271,7 +243,9 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     connect(model, &PopupViewModel::resultsChanged, this, &PopupView::updateResultArea);
     connect(model, &PopupViewModel::selectedIndexChanged, this, &PopupView::scrollToSelection);
     connect(model, &PopupViewModel::statusMessageChanged, this, &PopupView::updateStatus);
-    connect(model, &PopupViewModel::shortcutHintsChanged, this, &PopupView::rebuildLegend);
+    connect(model, &PopupViewModel::shortcutHintsChanged, this, [this] {
+        legend->setHints(this->model->shortcutHints(), this->model->isSearchFocused());
+    });
     connect(model, &PopupViewModel::imagePreviewHeightChanged, this,
             [this] { listView->doItemsLayout(); });
 
@@ -279,7 +253,7 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     updateTabs();
     updateResultArea();
     updateStatus();
-    rebuildLegend();
+    legend->setHints(model->shortcutHints(), model->isSearchFocused());
     updateItemCount();
 }
 
@@ -405,63 +379,8 @@ void PopupView::updateStatus() {
     status->setText(message.value_or(QString()));
 }
 
-void PopupView::rebuildLegend() {
-    for (const Hint& hint : std::as_const(hints)) {
-        delete hint.widget;
-    }
-    hints.clear();
-    QStringList accessible;
-    for (const auto& entry : model->shortcutHints()) {
-        auto widget = new QWidget(legend);
-        auto row = new QHBoxLayout(widget);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(3);
-        for (const QString& key : entry.keys) {
-            row->addWidget(new KeyCap(key, widget));
-        }
-        row->addWidget(
-            textLabel(entry.label, UIStyle::systemFont(11), UIStyle::secondary(palette()), widget));
-        widget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        auto effect = new QGraphicsOpacityEffect(widget);
-        effect->setOpacity(1.0);
-        widget->setGraphicsEffect(effect);
-        auto animation = new QPropertyAnimation(effect, "opacity", widget);
-        animation->setDuration(fadeMilliseconds);
-        animation->setEasingCurve(QEasingCurve::OutCubic);
-        legendHints->addWidget(widget);
-        hints.append({widget, entry.needsListFocus, animation});
-        accessible.append(entry.keys.join(QLatin1Char(' ')) + QLatin1Char(' ') + entry.label);
-    }
-    legend->setAccessibleName(accessible.join(QStringLiteral(", ")));
-    updateLegendOpacity(false);
-}
-
-void PopupView::updateLegendOpacity(bool animated) {
-    for (const Hint& hint : std::as_const(hints)) {
-        const qreal target = hint.needsListFocus && model->isSearchFocused() ? dimmedOpacity : 1.0;
-        auto effect = static_cast<QGraphicsOpacityEffect*>(hint.widget->graphicsEffect());
-        hint.animation->stop();
-        if (!animated) {
-            effect->setOpacity(target);
-            continue;
-        }
-        hint.animation->setStartValue(effect->opacity());
-        hint.animation->setEndValue(target);
-        hint.animation->start();
-    }
-}
-
-QList<qreal> PopupView::hintOpacities() const {
-    QList<qreal> opacities;
-    for (const Hint& hint : hints) {
-        opacities.append(
-            static_cast<QGraphicsOpacityEffect*>(hint.widget->graphicsEffect())->opacity());
-    }
-    return opacities;
-}
-
 void PopupView::updateItemCount() {
-    itemCount->setText(ItemCount::text(model->count(model->category())));
+    legend->setItemCount(model->count(model->category()));
 }
 
 void PopupView::showEvent(QShowEvent* event) {

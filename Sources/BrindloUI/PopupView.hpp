@@ -13,13 +13,12 @@ class QLabel;
 class QListView;
 class QStackedWidget;
 class QToolButton;
-class QHBoxLayout;
-class QPropertyAnimation;
 
 namespace brindlo {
 
 class KeyCap;
 class PopupCategoryTab;
+class PopupKeyLegend;
 class PopupRowDelegate;
 class PopupSearchField;
 
@@ -49,9 +48,7 @@ public:
     QWidget* emptyState() const { return emptyPage; }
     QLabel* statusBar() const { return status; }
     QList<PopupCategoryTab*> tabs() const { return categoryTabs; }
-    QWidget* keyLegend() const { return legend; }
-    /// The current opacity of each legend hint, in order.
-    QList<qreal> hintOpacities() const;
+    PopupKeyLegend* keyLegend() const { return legend; }
     /// The row's context menu, as shown on a right click.
     void showContextMenu(qsizetype row, const QPoint& globalPosition);
 
@@ -66,8 +63,6 @@ private:
     void updateTabs();
     void updateResultArea();
     void updateStatus();
-    void rebuildLegend();
-    void updateLegendOpacity(bool animated);
     void updateItemCount();
     void scrollToSelection();
 
@@ -92,15 +87,7 @@ private:
     QLabel* emptyHeadline = nullptr;
     QLabel* emptyMessage = nullptr;
     QLabel* status = nullptr;
-    QWidget* legend = nullptr;
-    QHBoxLayout* legendHints = nullptr;
-    QLabel* itemCount = nullptr;
-    struct Hint {
-        QWidget* widget;
-        bool needsListFocus;
-        QPropertyAnimation* animation;
-    };
-    QList<Hint> hints;
+    PopupKeyLegend* legend = nullptr;
 };
 
 } // namespace brindlo

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QLabel>
 
 #include <algorithm>
 
@@ -67,6 +68,16 @@ QFont UIStyle::scaled(QFont font, qreal size, QFont::Weight weight) {
     }
     font.setWeight(weight);
     return font;
+}
+
+QLabel* UIStyle::label(const QString& text, const QFont& font, const QColor& color,
+                       QWidget* parent) {
+    auto label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
 }
 
 } // namespace brindlo

@@ -4,6 +4,9 @@
 #include <QFont>
 #include <QPalette>
 
+class QLabel;
+class QWidget;
+
 namespace brindlo {
 
 /// The one place where the interface's named styles meet the desktop's palette and fonts.
@@ -41,6 +44,10 @@ public:
     static QFont subheadline() { return systemFont(11); }
     static QFont footnote() { return systemFont(10); }
     static QFont caption() { return systemFont(10); }
+
+    /// A label in that font and text colour.
+    static QLabel* label(const QString& text, const QFont& font, const QColor& color,
+                         QWidget* parent);
 
 private:
     static QFont scaled(QFont font, qreal size, QFont::Weight weight);

@@ -3,6 +3,7 @@
 #include "BrindloPlatform/MemoryPopupWindowSystem.hpp"
 #include "BrindloUI/KeyCap.hpp"
 #include "BrindloUI/PopupCategoryTab.hpp"
+#include "BrindloUI/PopupKeyLegend.hpp"
 #include "BrindloUI/PopupPanel.hpp"
 #include "BrindloUI/PopupSearchField.hpp"
 #include "BrindloUI/PopupView.hpp"
@@ -150,15 +151,17 @@ TEST(PopupViewTest, TheTrailingPartOfTheSearchField) {
 
 TEST(PopupViewTest, LegendHintsThatNeedTheListFadeWhileTheFieldHasFocus) {
     Fixture f;
-    EXPECT_EQ(f.view.hintOpacities(), QList<qreal>({1.0, 1.0}));
+    EXPECT_EQ(f.view.keyLegend()->hintOpacities(), QList<qreal>({1.0, 1.0}));
     EXPECT_EQ(f.view.keyLegend()->accessibleName(), "\u2191 \u2193 Move, P Pin");
     f.model.setSearchFocused(true);
     // Faded by an animation, not at once.
-    EXPECT_GT(f.view.hintOpacities()[1], 0.35);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.view.hintOpacities()[1] == 0.35; }, 1000));
-    EXPECT_EQ(f.view.hintOpacities()[0], 1.0);
+    EXPECT_GT(f.view.keyLegend()->hintOpacities()[1], 0.35);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return f.view.keyLegend()->hintOpacities()[1] == 0.35; }, 1000));
+    EXPECT_EQ(f.view.keyLegend()->hintOpacities()[0], 1.0);
     f.model.setSearchFocused(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.view.hintOpacities()[1] == 1.0; }, 1000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return f.view.keyLegend()->hintOpacities()[1] == 1.0; }, 1000));
 }
 
 TEST(PopupViewTest, TabsCountsStatusAndEmptyState) {
