@@ -16,7 +16,6 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -169,22 +168,7 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     });
     resultArea->addWidget(listView);
 
-    emptyPage = new QWidget(resultArea);
-    auto emptyLayout = new QVBoxLayout(emptyPage);
-    emptyLayout->setContentsMargins(16, 16, 16, 16);
-    emptyLayout->setSpacing(6);
-    emptyLayout->addStretch(1);
-    emptySymbol = new QLabel(emptyPage);
-    emptySymbol->setAlignment(Qt::AlignCenter);
-    emptyLayout->addWidget(emptySymbol, 0, Qt::AlignHCenter);
-    emptyHeadline = UIStyle::label({}, UIStyle::headline(), UIStyle::primary(colors), emptyPage);
-    emptyHeadline->setAlignment(Qt::AlignCenter);
-    emptyLayout->addWidget(emptyHeadline, 0, Qt::AlignHCenter);
-    emptyMessage =
-        UIStyle::label({}, UIStyle::subheadline(), UIStyle::secondary(colors), emptyPage);
-    emptyMessage->setWordWrap(true);
-    emptyLayout->addWidget(emptyMessage);
-    emptyLayout->addStretch(1);
+    emptyPage = new PopupEmptyState(resultArea);
     resultArea->addWidget(emptyPage);
     root->addWidget(resultArea, 1);
 
@@ -355,18 +339,7 @@ void PopupView::updateTabs() {
 
 void PopupView::updateResultArea() {
     if (model->results().isEmpty()) {
-        const auto empty = PopupResultList::emptyState(*model);
-        emptySymbol->setPixmap(SymbolImage::pixmap(
-            empty.symbolName, QSize(28, 28), UIStyle::tertiary(palette()), devicePixelRatioF()));
-        emptyHeadline->setText(empty.headline);
-        emptyMessage->setText(empty.message);
-        // A message that wraps is centred line by line only for a search; a single line sits
-        // in the middle of the centred stack either way.
-        const int room = resultArea->width() - 32;
-        const bool oneLine =
-            QFontMetrics(emptyMessage->font()).horizontalAdvance(empty.message) <= room;
-        emptyMessage->setAlignment(empty.centersMessage || oneLine ? Qt::AlignHCenter | Qt::AlignTop
-                                                                   : Qt::AlignLeft | Qt::AlignTop);
+        emptyPage->setState(PopupResultList::emptyState(*model), resultArea->width());
         resultArea->setCurrentWidget(emptyPage);
     } else {
         resultArea->setCurrentWidget(listView);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrindloCore/ClipItem.hpp"
+#include "BrindloUI/PopupEmptyState.hpp"
 #include "BrindloUI/PopupResultModel.hpp"
 
 #include <QList>
@@ -82,10 +83,7 @@ private:
     QListView* listView = nullptr;
     PopupResultModel* rows = nullptr;
     PopupRowDelegate* delegate = nullptr;
-    QWidget* emptyPage = nullptr;
-    QLabel* emptySymbol = nullptr;
-    QLabel* emptyHeadline = nullptr;
-    QLabel* emptyMessage = nullptr;
+    PopupEmptyState* emptyPage = nullptr;
     QLabel* status = nullptr;
     PopupKeyLegend* legend = nullptr;
 };
