@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <exception>
 
 // GCC 12 destroys a capturing lambda written inside a co_await expression twice, so the
@@ -153,6 +154,13 @@ QStringList SQLiteClipboardStore::Materialized::inFlight() const {
     return paths;
 }
 
+bool SQLiteClipboardStore::stagesFiles(const QList<ClipPayload>& payloads) const {
+    return std::ranges::any_of(payloads, [this](const ClipPayload& payload) {
+        const QByteArray* bytes = payload.storage.inlineData();
+        return bytes && std::int64_t(bytes->size()) >= inlineByteLimit;
+    });
+}
+
 SQLiteClipboardStore::Materialized
 SQLiteClipboardStore::materialize(const QList<ClipPayload>& payloads) {
     // Before any file is written: a deleted data folder is reported as such, not as a blob error.
@@ -208,8 +216,15 @@ void SQLiteClipboardStore::finishInsertion(const Materialized& materialized, boo
 }
 
 QCoro::Task<ClipItem> SQLiteClipboardStore::insert(ClipItem item, QList<ClipPayload> payloads) {
-    auto materializing = [this, payloads] { return materialize(payloads); };
-    const Materialized materialized = co_await executor.run(std::move(materializing));
+    Materialized materialized;
+    if (stagesFiles(payloads)) {
+        auto materializing = [this, payloads] { return materialize(payloads); };
+        materialized = co_await executor.run(std::move(materializing));
+    } else {
+        // Nothing to write to a file and no in-flight bookkeeping to touch: the hop to the
+        // executor would cost more than the work.
+        materialized = materialize(payloads);
+    }
 
     struct Outcome {
         ClipItem item;

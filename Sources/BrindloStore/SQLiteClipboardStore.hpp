@@ -64,7 +64,9 @@ private:
         QStringList inFlight() const; // every path of the staged files, staged and final
     };
 
-    // Executor steps: the members below them are touched only there.
+    bool stagesFiles(const QList<ClipPayload>& payloads) const;
+    // Executor steps: the members below them are touched only there (`materialize` runs on the
+    // caller for payloads that stage no file, when it touches none of them).
     Materialized materialize(const QList<ClipPayload>& payloads);
     void finishInsertion(const Materialized& materialized, bool published);
     void deleteFiles(const QStringList& relativePaths) const;
