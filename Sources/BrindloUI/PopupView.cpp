@@ -2,16 +2,14 @@
 
 #include "BrindloCore/VirtualKey.hpp"
 #include "BrindloUI/HiddenFromAccessibility.hpp"
-#include "BrindloUI/KeyCap.hpp"
-#include "BrindloUI/KeyDisplay.hpp"
 #include "BrindloUI/KeyPress.hpp"
 #include "BrindloUI/PopupCategoryTab.hpp"
 #include "BrindloUI/PopupKeyLegend.hpp"
 #include "BrindloUI/PopupResultList.hpp"
 #include "BrindloUI/PopupRowDelegate.hpp"
+#include "BrindloUI/PopupSearchBar.hpp"
 #include "BrindloUI/PopupSearchField.hpp"
 #include "BrindloUI/PopupViewModel.hpp"
-#include "BrindloUI/SymbolImage.hpp"
 #include "BrindloUI/UIStyle.hpp"
 
 #include <QAccessible>
@@ -25,7 +23,6 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace brindlo {
@@ -40,14 +37,6 @@ QWidget* divider(QWidget* parent) {
     palette.setColor(QPalette::Window, UIStyle::separator(parent->palette()));
     line->setPalette(palette);
     return line;
-}
-
-QLabel* symbolLabel(const QString& name, int size, const QColor& color, QWidget* parent) {
-    auto label = new QLabel(parent);
-    label->setPixmap(
-        SymbolImage::pixmap(name, QSize(size, size), color, parent->devicePixelRatioF()));
-    label->setFixedSize(size, size);
-    return label;
 }
 
 } // namespace
@@ -66,37 +55,10 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    // The search field.
-    auto searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(10, 8, 10, 8);
-    searchRow->setSpacing(6);
-    searchRow->addWidget(
-        symbolLabel(QStringLiteral("magnifyingglass"), 12, UIStyle::secondary(colors), this));
-    field = new PopupSearchField(this);
-    field->setPlaceholderText(QStringLiteral("Search"));
-    field->setAccessibleName(QStringLiteral("Search"));
-    field->setFont(UIStyle::systemFont(13));
-    QPalette fieldPalette = field->palette();
-    fieldPalette.setColor(QPalette::Base, Qt::transparent);
-    field->setPalette(fieldPalette);
-    field->setAutoFillBackground(false);
+    searchBar = new PopupSearchBar(this);
+    field = searchBar->field();
     field->setText(model->query());
-    searchRow->addWidget(field, 1);
-    clearButton = new QToolButton(this);
-    clearButton->setAutoRaise(true);
-    clearButton->setFocusPolicy(Qt::NoFocus);
-    clearButton->setIcon(
-        QIcon(SymbolImage::pixmap(QStringLiteral("xmark.circle.fill"), QSize(14, 14),
-                                  UIStyle::tertiary(colors), devicePixelRatioF())));
-    clearButton->setIconSize(QSize(14, 14));
-    clearButton->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
-    clearButton->setAccessibleName(QStringLiteral("Clear search"));
-    clearButton->setCursor(Qt::ArrowCursor);
-    searchRow->addWidget(clearButton);
-    focusHint = new KeyCap(KeyDisplay::text({VirtualKey::f, KeyModifiers::command()}), this);
-    HiddenFromAccessibility::hide(focusHint);
-    searchRow->addWidget(focusHint);
-    root->addLayout(searchRow);
+    root->addWidget(searchBar);
     root->addWidget(divider(this));
 
     // The category tabs.
@@ -198,7 +160,7 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
             this->model->setQuery(text);
         }
     });
-    connect(clearButton, &QToolButton::clicked, this, [this] {
+    connect(searchBar, &PopupSearchBar::clearClicked, this, [this] {
         if (this->model) {
             this->model->setQuery(QString());
         }
@@ -326,9 +288,7 @@ void PopupView::syncFocusFromModel() {
 }
 
 void PopupView::updateSearchTrailing() {
-    const bool searching = model->isSearching();
-    clearButton->setVisible(searching);
-    focusHint->setVisible(!searching && !model->isSearchFocused());
+    searchBar->showTrailing(model->isSearching(), model->isSearchFocused());
 }
 
 void PopupView::updateTabs() {

@@ -13,14 +13,13 @@
 class QLabel;
 class QListView;
 class QStackedWidget;
-class QToolButton;
 
 namespace brindlo {
 
-class KeyCap;
 class PopupCategoryTab;
 class PopupKeyLegend;
 class PopupRowDelegate;
+class PopupSearchBar;
 class PopupSearchField;
 
 /// The popup's content: search field, category tabs, result list or empty state, status line
@@ -75,9 +74,8 @@ private:
     ItemAction onDelete;
     bool translucent = false;
 
+    PopupSearchBar* searchBar = nullptr;
     PopupSearchField* field = nullptr;
-    QToolButton* clearButton = nullptr;
-    KeyCap* focusHint = nullptr;
     QList<PopupCategoryTab*> categoryTabs;
     QStackedWidget* resultArea = nullptr;
     QListView* listView = nullptr;
