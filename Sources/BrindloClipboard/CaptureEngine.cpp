@@ -56,8 +56,8 @@ QCoro::Task<> CaptureEngine::recordCapture(std::shared_ptr<ClipboardStoring> sto
                                            QPointer<CaptureEngine> engine) {
     std::optional<Event> event;
     try {
-        const ClipItem stored = co_await store->insert(capture.item, capture.payloads);
-        co_await store->trim(historyLimit);
+        const ClipItem stored =
+            co_await store->insertAndTrim(capture.item, capture.payloads, historyLimit);
         if (stored.id == capture.item.id) {
             event = Event::Captured{stored};
         } else {

@@ -13,4 +13,11 @@ QCoro::Task<QList<ClipItem>> ClipboardStoring::itemsWithIDs(QList<QUuid> ids) {
     co_return found;
 }
 
+QCoro::Task<ClipItem> ClipboardStoring::insertAndTrim(ClipItem item, QList<ClipPayload> payloads,
+                                                      std::int64_t limit) {
+    const ClipItem stored = co_await insert(std::move(item), std::move(payloads));
+    co_await trim(limit);
+    co_return stored;
+}
+
 } // namespace brindlo

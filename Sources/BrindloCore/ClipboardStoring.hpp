@@ -30,6 +30,10 @@ public:
     /// Stores the item, or for an equal content hash only moves the stored item's last use.
     /// Returns the stored item.
     virtual QCoro::Task<ClipItem> insert(ClipItem item, QList<ClipPayload> payloads) = 0;
+    /// `insert`, then `trim(limit)`; returns the stored item. A failed trim throws, and the
+    /// item stays stored. A store may do both in one write.
+    virtual QCoro::Task<ClipItem> insertAndTrim(ClipItem item, QList<ClipPayload> payloads,
+                                                std::int64_t limit);
     virtual QCoro::Task<QList<ClipPayload>> payloads(QUuid itemID) = 0;
     /// Throws StoreError::blobUnavailable for a blob that cannot be read.
     virtual QCoro::Task<QByteArray> data(ClipPayload payload) = 0;

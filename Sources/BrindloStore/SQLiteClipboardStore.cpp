@@ -1,6 +1,7 @@
 #include "BrindloStore/SQLiteClipboardStore.hpp"
 
 #include "BrindloCore/Uuid.hpp"
+#include "BrindloStore/DatabaseError.hpp"
 #include "BrindloStore/DatabaseSchema.hpp"
 #include "BrindloStore/ItemRecord.hpp"
 #include "BrindloStore/RecordQuery.hpp"
@@ -46,6 +47,27 @@ std::unique_ptr<DatabasePool> openPool(const BlobStore& blobs) {
 QStringList blobPaths(SQLite::Database& database, const std::string& sql,
                       const QList<SqlValue>& arguments = {}) {
     return Sql::fetchTexts(database, sql, arguments);
+}
+
+// Deletes the unpinned items past the `limit` created last; returns their blob paths.
+QStringList trimRows(SQLite::Database& database, std::int64_t limit) {
+    const QStringList ids = Sql::fetchTexts(database,
+                                            "SELECT id FROM item\n"
+                                            "WHERE isPinned = 0\n"
+                                            "ORDER BY createdAt DESC\n"
+                                            "LIMIT -1 OFFSET ?",
+                                            {limit});
+    if (ids.isEmpty()) {
+        return {};
+    }
+    const std::string placeholders = Sql::placeholders(std::size_t(ids.size()));
+    const QList<SqlValue> arguments(ids.cbegin(), ids.cend());
+    QStringList paths = blobPaths(database,
+                                  "SELECT blobPath FROM payload\nWHERE itemId IN (" + placeholders +
+                                      ") AND blobPath IS NOT NULL",
+                                  arguments);
+    Sql::execute(database, "DELETE FROM item WHERE id IN (" + placeholders + ")", arguments);
+    return paths;
 }
 
 } // namespace
@@ -216,6 +238,17 @@ void SQLiteClipboardStore::finishInsertion(const Materialized& materialized, boo
 }
 
 QCoro::Task<ClipItem> SQLiteClipboardStore::insert(ClipItem item, QList<ClipPayload> payloads) {
+    return store(std::move(item), std::move(payloads), std::nullopt);
+}
+
+QCoro::Task<ClipItem> SQLiteClipboardStore::insertAndTrim(ClipItem item,
+                                                          QList<ClipPayload> payloads,
+                                                          std::int64_t limit) {
+    return store(std::move(item), std::move(payloads), limit);
+}
+
+QCoro::Task<ClipItem> SQLiteClipboardStore::store(ClipItem item, QList<ClipPayload> payloads,
+                                                  std::optional<std::int64_t> trimLimit) {
     Materialized materialized;
     if (stagesFiles(payloads)) {
         auto materializing = [this, payloads] { return materialize(payloads); };
@@ -229,15 +262,37 @@ QCoro::Task<ClipItem> SQLiteClipboardStore::insert(ClipItem item, QList<ClipPayl
     struct Outcome {
         ClipItem item;
         bool wasDuplicate = false;
+        QStringList trimmed;
+        std::exception_ptr trimFailure;
     };
-    auto storing = [item, materialized, blobs = blobs](SQLite::Database& database) {
+    // One write for both saves a commit per copy; the savepoint keeps the stored item when the
+    // trim fails, as two writes would.
+    auto trimming = [trimLimit](SQLite::Database& database, Outcome outcome) {
+        if (!trimLimit) {
+            return outcome;
+        }
+        Sql::execute(database, "SAVEPOINT trimming");
+        try {
+            outcome.trimmed = trimRows(database, *trimLimit);
+        } catch (const SQLite::Exception& error) {
+            outcome.trimFailure = std::make_exception_ptr(DatabaseError::fromSQLite(error));
+        } catch (...) {
+            outcome.trimFailure = std::current_exception();
+        }
+        if (outcome.trimFailure) {
+            Sql::execute(database, "ROLLBACK TO trimming");
+        }
+        Sql::execute(database, "RELEASE trimming");
+        return outcome;
+    };
+    auto storing = [item, materialized, blobs = blobs, trimming](SQLite::Database& database) {
         const std::optional<ItemRecord> stored =
             RecordQuery<ItemRecord>().filter("contentHash", item.contentHash).fetchOne(database);
         if (stored) {
             ItemRecord updated = *stored;
             updated.lastUsedAt = item.lastUsedAt.secondsSince1970;
             Sql::update(database, updated);
-            return Outcome{updated.domainItem().value_or(item), true};
+            return trimming(database, Outcome{updated.domainItem().value_or(item), true, {}, {}});
         }
         Sql::insert(database, ItemRecord(item));
         for (const PayloadRecord& row : materialized.rows) {
@@ -258,7 +313,7 @@ QCoro::Task<ClipItem> SQLiteClipboardStore::insert(ClipItem item, QList<ClipPayl
             }
             throw;
         }
-        return Outcome{item, false};
+        return trimming(database, Outcome{item, false, {}, {}});
     };
     std::optional<Outcome> outcome;
     std::exception_ptr failure;
@@ -278,6 +333,10 @@ QCoro::Task<ClipItem> SQLiteClipboardStore::insert(ClipItem item, QList<ClipPayl
     }
     if (failure) {
         std::rethrow_exception(failure);
+    }
+    co_await deleteFilesOnExecutor(outcome->trimmed);
+    if (outcome->trimFailure) {
+        std::rethrow_exception(outcome->trimFailure);
     }
     co_return outcome->item;
 }
@@ -332,25 +391,7 @@ QCoro::Task<void> SQLiteClipboardStore::clear(bool includingPinned) {
 }
 
 QCoro::Task<void> SQLiteClipboardStore::trim(std::int64_t limit) {
-    auto trimming = [limit](SQLite::Database& database) {
-        const QStringList ids = Sql::fetchTexts(database,
-                                                "SELECT id FROM item\n"
-                                                "WHERE isPinned = 0\n"
-                                                "ORDER BY createdAt DESC\n"
-                                                "LIMIT -1 OFFSET ?",
-                                                {limit});
-        if (ids.isEmpty()) {
-            return QStringList();
-        }
-        const std::string placeholders = Sql::placeholders(std::size_t(ids.size()));
-        const QList<SqlValue> arguments(ids.cbegin(), ids.cend());
-        QStringList paths = blobPaths(database,
-                                      "SELECT blobPath FROM payload\nWHERE itemId IN (" +
-                                          placeholders + ") AND blobPath IS NOT NULL",
-                                      arguments);
-        Sql::execute(database, "DELETE FROM item WHERE id IN (" + placeholders + ")", arguments);
-        return paths;
-    };
+    auto trimming = [limit](SQLite::Database& database) { return trimRows(database, limit); };
     QStringList doomed = co_await pool->write(std::move(trimming));
     co_await deleteFilesOnExecutor(std::move(doomed));
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace brindlo {
 
@@ -34,6 +35,9 @@ public:
     QCoro::Task<QList<ClipItem>> items() override;
     QCoro::Task<QList<ClipItem>> itemsWithIDs(QList<QUuid> ids) override;
     QCoro::Task<ClipItem> insert(ClipItem item, QList<ClipPayload> payloads) override;
+    /// The trim runs in the insertion's write, in a savepoint of its own.
+    QCoro::Task<ClipItem> insertAndTrim(ClipItem item, QList<ClipPayload> payloads,
+                                        std::int64_t limit) override;
     QCoro::Task<QList<ClipPayload>> payloads(QUuid itemID) override;
     QCoro::Task<QByteArray> data(ClipPayload payload) override;
     QCoro::Task<std::optional<QUrl>> fileURL(ClipPayload payload) override;
@@ -64,6 +68,8 @@ private:
         QStringList inFlight() const; // every path of the staged files, staged and final
     };
 
+    QCoro::Task<ClipItem> store(ClipItem item, QList<ClipPayload> payloads,
+                                std::optional<std::int64_t> trimLimit);
     bool stagesFiles(const QList<ClipPayload>& payloads) const;
     // Executor steps: the members below them are touched only there (`materialize` runs on the
     // caller for payloads that stage no file, when it touches none of them).

@@ -274,6 +274,29 @@ TEST_F(StoreTest, TrimKeepsTheNewestCreatedUnpinnedItems) {
     EXPECT_TRUE(blobFiles(directory).isEmpty());
 }
 
+TEST_F(StoreTest, InsertAndTrimTrimsInOneWriteAndAFailedTrimKeepsTheItem) {
+    const ClipItem old = hashedItem("old", 1, 1);
+    insert(old, {inlinePayload(old, QByteArray(limit, 'o'))});
+    insert(hashedItem("mid", 2, 2));
+
+    const ClipItem fresh = hashedItem("new", 3, 3);
+    EXPECT_EQ(test::await(store->insertAndTrim(fresh, {}, 2)).id, fresh.id);
+    EXPECT_EQ(hashes(items()), (QStringList{"new", "mid"}));
+    EXPECT_TRUE(blobFiles(directory).isEmpty());
+    // A duplicate is trimmed after as well.
+    EXPECT_NE(test::await(store->insertAndTrim(hashedItem("mid", 4, 4), {}, 1)).id, fresh.id);
+    EXPECT_EQ(hashes(items()), QStringList{"new"});
+
+    sql("CREATE TRIGGER keepItems BEFORE DELETE ON item BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    const ClipItem last = hashedItem("last", 5, 5);
+    EXPECT_THROW(
+        test::await(store->insertAndTrim(last, {inlinePayload(last, QByteArray(limit, 'l'))}, 0)),
+        DatabaseError);
+    EXPECT_EQ(hashes(items()), (QStringList{"last", "new"}));
+    EXPECT_EQ(data(payloads(last.id).first()), QByteArray(limit, 'l'));
+    EXPECT_EQ(blobFiles(directory).size(), 1);
+}
+
 TEST_F(StoreTest, DeleteAndClearTakeTheirBlobFiles) {
     const ClipItem kept = hashedItem("kept");
     insert(kept, {inlinePayload(kept, QByteArray(limit, 'k'))});
