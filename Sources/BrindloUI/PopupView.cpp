@@ -328,6 +328,11 @@ void PopupView::showEvent(QShowEvent* event) {
 }
 
 void PopupView::scrollToSelection() {
+    // Hidden, the scroll would lay out the whole list after every copy for nothing: opening lays
+    // it out and scrolls to the selection.
+    if (!isVisible()) {
+        return;
+    }
     const auto selected = model->selectedIndex();
     if (!selected || *selected < 0 || *selected >= rows->rowCount()) {
         return;
