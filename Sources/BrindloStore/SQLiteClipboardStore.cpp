@@ -51,12 +51,15 @@ QStringList blobPaths(SQLite::Database& database, const std::string& sql,
 
 // Deletes the unpinned items past the `limit` created last; returns their blob paths.
 QStringList trimRows(SQLite::Database& database, std::int64_t limit) {
-    const QStringList ids = Sql::fetchTexts(database,
-                                            "SELECT id FROM item\n"
-                                            "WHERE isPinned = 0\n"
-                                            "ORDER BY createdAt DESC\n"
-                                            "LIMIT -1 OFFSET ?",
-                                            {limit});
+    // The oldest of the surplus, read along the createdAt index from its start (`+` keeps the
+    // planner off the isPinned index, which would sort every unpinned row after each copy).
+    const QStringList ids =
+        Sql::fetchTexts(database,
+                        "SELECT id FROM item\n"
+                        "WHERE +isPinned = 0\n"
+                        "ORDER BY createdAt ASC\n"
+                        "LIMIT max((SELECT count(*) FROM item WHERE isPinned = 0) - ?, 0)",
+                        {limit});
     if (ids.isEmpty()) {
         return {};
     }
