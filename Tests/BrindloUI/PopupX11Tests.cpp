@@ -99,7 +99,10 @@ protected:
                        activeWindow() == controller->panel()->winId();
             },
             5000);
-        ASSERT_TRUE(active);
+        ASSERT_TRUE(active) << "visible " << controller->isVisible() << " Qt active "
+                            << controller->panel()->isActiveWindow() << " X active "
+                            << activeWindow() << " panel " << controller->panel()->winId()
+                            << " Qt focus window " << (QGuiApplication::focusWindow() != nullptr);
     }
 };
 
@@ -144,9 +147,13 @@ TEST_F(PopupX11Test, EscapeAndAClickElsewhereHide) {
     summon();
     xdotool({"key", "Escape"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isVisible(); }, 5000));
+    // The window manager hands the focus back to the peer; a summon while it is still doing so
+    // loses the focus to it, as a user's would.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == peer->windowId(); }, 5000));
 
     // Opened in the bottom right corner, away from the peer, which a real click then hits.
     xdotool({"mousemove", "1200", "760"});
+    SCOPED_TRACE("summoned again");
     summon();
     const QRect panel = controller->panel()->frameGeometry();
     xdotool({"search", "--name", "^target$", "mousemove", "--window", "%1", "5", "5"});
@@ -181,10 +188,16 @@ TEST_F(PopupX11Test, AReshownPopupTakesPAsPinEvenAfterAnActivationWhileHidden) {
     // Shown and hidden again while the event loop is held, before the window system's answers
     // are handled: the activation then reaches the hidden window, where Qt hands the keyboard to
     // the widget after the list's, the search field.
-    controller->show();
-    QThread::msleep(300);
-    controller->hide();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->panel()->isActiveWindow(); }, 5000));
+    // A busy window manager may answer later than that: try again until the case is hit.
+    bool activatedWhileHidden = false;
+    for (int attempt = 0; attempt < 3 && !activatedWhileHidden; ++attempt) {
+        controller->show();
+        QThread::msleep(300);
+        controller->hide();
+        activatedWhileHidden =
+            QTest::qWaitFor([&] { return controller->panel()->isActiveWindow(); }, 2000);
+    }
+    ASSERT_TRUE(activatedWhileHidden);
 
     summon();
     xdotool({"key", "p"});
@@ -260,12 +273,15 @@ TEST_F(PopupX11Test, SummonPopupKeysAndPasteWorkUnderEveryLayout) {
         bool summoned = false;
         for (int attempt = 0; attempt < 4 && !summoned && !controller->isVisible(); ++attempt) {
             pressKeys({control, alt, layout.v});
-            summoned = QTest::qWaitFor(
-                [&] {
-                    return controller->panel()->isActiveWindow() &&
-                           activeWindow() == controller->panel()->winId();
-                },
-                3000);
+            const auto inFront = [&] {
+                return controller->panel()->isActiveWindow() &&
+                       activeWindow() == controller->panel()->winId();
+            };
+            summoned = QTest::qWaitFor(inFront, 3000);
+            // The window manager may still be handing the focus back to the peer after the last
+            // round's paste; such a popup loses it and hides, and is summoned again.
+            QTest::qWait(150);
+            summoned = summoned && inFront();
         }
         ASSERT_TRUE(summoned);
 
