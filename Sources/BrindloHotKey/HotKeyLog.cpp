@@ -1,0 +1,7 @@
+#include "BrindloHotKey/HotKeyLog.hpp"
+
+namespace brindlo {
+
+Q_LOGGING_CATEGORY(hotKeyLog, "brindlo.hotkeys", QtWarningMsg)
+
+} // namespace brindlo
