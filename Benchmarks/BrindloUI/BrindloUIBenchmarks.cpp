@@ -1,19 +1,27 @@
-// The popup's speed budgets: a keystroke's refilter, painting the popup after it, filling the
-// model, following one copy, and thumbnails. Runs without a display (Qt's offscreen platform).
+// The popup's speed budgets: a keystroke's refilter, painting the popup after it, the first
+// search key's frame, filling the model, following one copy, and thumbnails. Runs without a
+// display (Qt's offscreen platform).
 #include "BrindloCore/BenchmarkTexts.hpp"
 
 #include "BrindloPlatform/MemoryMemoryPressureSource.hpp"
+#include "BrindloUI/PopupSearchField.hpp"
 #include "BrindloUI/PopupView.hpp"
 #include "BrindloUI/PopupViewModel.hpp"
 #include "BrindloUI/ThumbnailCache.hpp"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLayout>
 #include <QPainter>
+#include <QTest>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
+
+#include <functional>
+#include <optional>
 
 using namespace brindlo;
 
@@ -31,6 +39,42 @@ void showOffScreen(PopupView& view) {
     view.resize(420, 480);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.show();
+    QApplication::processEvents();
+}
+
+// Notes the end of each frame the popup's window paints: the update request is handled here so
+// the time is taken once the frame is in the backing store.
+class FrameWatch final : public QObject {
+public:
+    explicit FrameWatch(QWidget& window) {
+        window.installEventFilter(this);
+        window.windowHandle()->installEventFilter(this);
+    }
+    std::function<void()> onFrame;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::UpdateRequest || inFrame) {
+            return false;
+        }
+        inFrame = true;
+        static_cast<QObject*>(watched)->event(event);
+        inFrame = false;
+        if (onFrame) {
+            onFrame();
+        }
+        return true;
+    }
+
+private:
+    bool inFrame = false;
+};
+
+// Shows the popup's view in an exposed window of the offscreen platform, so it paints frames.
+void showExposed(PopupView& view) {
+    view.resize(420, 480);
+    view.show();
+    (void)QTest::qWaitForWindowExposed(&view);
     QApplication::processEvents();
 }
 
@@ -103,6 +147,84 @@ void BM_UpdateHiddenPopupWithOneCopy(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UpdateHiddenPopupWithOneCopy)->Unit(benchmark::kMicrosecond);
+
+// The same with the popup open: the copy is in the next painted frame.
+void BM_UpdateShownPopupWithOneCopy(benchmark::State& state) {
+    PopupViewModel model;
+    model.fill(items());
+    PopupView view(&model, {}, {}, {}, {}, {}, {});
+    showExposed(view);
+    FrameWatch frames(view);
+    bool painted = false;
+    frames.onFrame = [&] { painted = true; };
+    for (auto _ : state) {
+        painted = false;
+        model.update({newCopy()}, {}, itemCount);
+        while (!painted) {
+            QApplication::processEvents();
+        }
+    }
+}
+BENCHMARK(BM_UpdateShownPopupWithOneCopy)->Unit(benchmark::kMicrosecond);
+
+// A person types four letters 12 ms apart into the open popup's search field. The time is from
+// the first key press to the end of the first frame painted after it; "settled" is from the
+// first key to the first frame that shows the full search's results for all four letters.
+void BM_FirstSearchKeyToFrame(benchmark::State& state) {
+    const QString letters = QStringLiteral("jqze");
+    PopupViewModel model;
+    model.fill(items());
+    PopupViewModel whole;
+    whole.fill(items());
+    whole.setQuery(letters);
+    const QList<SearchResult> expected = whole.results();
+    PopupView view(&model, {}, {}, {}, {}, {}, {});
+    showExposed(view);
+    FrameWatch frames(view);
+    QElapsedTimer clock;
+    std::optional<qint64> firstFrame;
+    std::optional<qint64> settled;
+    frames.onFrame = [&] {
+        if (!clock.isValid()) {
+            return;
+        }
+        if (!firstFrame) {
+            firstFrame = clock.nsecsElapsed();
+        }
+        if (!settled && model.query() == letters && model.results() == expected) {
+            settled = clock.nsecsElapsed();
+        }
+    };
+    double settledTotal = 0;
+    for (auto _ : state) {
+        clock.invalidate();
+        firstFrame.reset();
+        settled.reset();
+        view.searchField()->clear();
+        QTest::qWait(50);
+        clock.start();
+        for (const QChar letter : letters) {
+            if (letter != letters.front()) {
+                QTest::qWait(12);
+            }
+            QTest::keyClick(view.searchField(), letter.toLatin1());
+        }
+        QElapsedTimer limit;
+        limit.start();
+        while ((!firstFrame || !settled) && limit.elapsed() < 5000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        if (!firstFrame || !settled) {
+            state.SkipWithError("the popup did not settle");
+            return;
+        }
+        state.SetIterationTime(double(*firstFrame) / 1e9);
+        settledTotal += double(*settled) / 1e6;
+    }
+    state.counters["settled_ms"] =
+        benchmark::Counter(settledTotal, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FirstSearchKeyToFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The whole popup painted into an image after a keystroke's refilter.
 void BM_PaintPopupAfterKeystroke(benchmark::State& state) {
