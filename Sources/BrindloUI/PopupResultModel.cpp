@@ -5,19 +5,37 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace brindlo {
+
+namespace {
+
+// More row operations than this for one change, and a reset costs the list less.
+constexpr int operationLimit = 32;
+
+QList<QUuid> idsOf(const QList<SearchResult>& results) {
+    QList<QUuid> ids;
+    ids.reserve(results.size());
+    for (const SearchResult& result : results) {
+        ids.append(result.item.id);
+    }
+    return ids;
+}
+
+} // namespace
 
 PopupResultModel::PopupResultModel(PopupViewModel* model, ThumbnailProvider thumbnailProvider,
                                    QObject* parent)
-    : QAbstractListModel(parent), model(model), thumbnailProvider(std::move(thumbnailProvider)) {
+    : QAbstractListModel(parent), model(model), thumbnailProvider(std::move(thumbnailProvider)),
+      shown(idsOf(model->results())), shownPinned(model->pinnedCount()) {
     connect(model, &PopupViewModel::resultsChanged, this, &PopupResultModel::resultsReplaced);
-    const auto repaint = [this] {
+    connect(model, &PopupViewModel::selectedIndexChanged, this, &PopupResultModel::selectFromModel);
+    connect(model, &PopupViewModel::titleDisplayLengthChanged, this, [this] {
         if (rowCount() > 0) {
             emit dataChanged(index(0), index(rowCount() - 1));
         }
-    };
-    connect(model, &PopupViewModel::selectedIndexChanged, this, repaint);
-    connect(model, &PopupViewModel::titleDisplayLengthChanged, this, repaint);
+    });
     connect(model, &PopupViewModel::imagePreviewHeightChanged, this, [this] {
         // Rows change height; the thumbnails are asked for at the new size.
         beginResetModel();
@@ -29,14 +47,29 @@ PopupResultModel::PopupResultModel(PopupViewModel* model, ThumbnailProvider thum
 PopupResultModel::~PopupResultModel() = default;
 
 int PopupResultModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !model ? 0 : int(model->results().size());
+    return parent.isValid() ? 0 : int(shown.size());
+}
+
+const SearchResult* PopupResultModel::resultAt(int row) const {
+    if (!model || row < 0 || row >= shown.size()) {
+        return nullptr;
+    }
+    const QList<SearchResult>& results = model->results();
+    if (row < results.size() && results[row].item.id == shown[row]) {
+        return &results[row];
+    }
+    // Only while rows change, one operation at a time.
+    const auto found = std::find_if(results.cbegin(), results.cend(),
+                                    [&](const SearchResult& r) { return r.item.id == shown[row]; });
+    return found == results.cend() ? nullptr : &*found;
 }
 
 QVariant PopupResultModel::data(const QModelIndex& index, int role) const {
-    if (!model || !index.isValid() || index.row() >= model->results().size()) {
+    const SearchResult* result = index.isValid() ? resultAt(index.row()) : nullptr;
+    if (!result) {
         return {};
     }
-    const ClipItem& item = model->results()[index.row()].item;
+    const ClipItem& item = result->item;
     switch (role) {
     case Qt::DisplayRole:
         return item.title;
@@ -80,12 +113,8 @@ QCoro::Task<> PopupResultModel::loadThumbnail(ClipItem item) {
     if (!image || !self->thumbnailProvider.cached || !self->thumbnailProvider.cached(item)) {
         self->withoutThumbnail.insert(item.id);
     }
-    if (!self->model) {
-        co_return;
-    }
-    const auto& results = self->model->results();
-    for (qsizetype row = 0; row < results.size(); ++row) {
-        if (results[row].item.id == item.id) {
+    for (qsizetype row = 0; row < self->shown.size(); ++row) {
+        if (self->shown[row] == item.id) {
             emit self->dataChanged(self->index(int(row)), self->index(int(row)));
             break;
         }
@@ -93,14 +122,118 @@ QCoro::Task<> PopupResultModel::loadThumbnail(ClipItem item) {
 }
 
 void PopupResultModel::resultsReplaced() {
-    beginResetModel();
-    // What is known of items no longer listed goes; the rest stays with its items.
-    QSet<QUuid> listed;
-    for (const SearchResult& result : model->results()) {
-        listed.insert(result.item.id);
+    if (const auto& edited = model->resultsEdit(); edited && followEdit(*edited)) {
+        return;
     }
-    withoutThumbnail.intersect(listed);
+    beginResetModel();
+    shown = idsOf(model->results());
+    // What is known of items no longer listed goes; the rest stays with its items.
+    if (!withoutThumbnail.isEmpty()) {
+        withoutThumbnail.intersect(QSet<QUuid>(shown.cbegin(), shown.cend()));
+    }
+    shownPinned = model->pinnedCount();
     endResetModel();
+    selectFromModel();
+}
+
+bool PopupResultModel::followEdit(const QList<QUuid>& edited) {
+    const QList<SearchResult>& target = model->results();
+    const auto sameRow = [&](qsizetype row, qsizetype targetRow) {
+        return shown[row] == target[targetRow].item.id;
+    };
+    // Only the rows between the unchanged start and the unchanged end take part.
+    qsizetype start = 0;
+    while (start < shown.size() && start < target.size() && sameRow(start, start)) {
+        ++start;
+    }
+    qsizetype end = 0; // unchanged rows at the end
+    while (end < shown.size() - start && end < target.size() - start &&
+           sameRow(shown.size() - 1 - end, target.size() - 1 - end)) {
+        ++end;
+    }
+    const qsizetype targetEnd = target.size() - end;
+    QSet<QUuid> staying;
+    for (qsizetype row = start; row < targetEnd; ++row) {
+        staying.insert(target[row].item.id);
+    }
+
+    int operations = 0;
+    bool structural = false;
+    // Out with the rows that went, a run of neighbours at a time, last first.
+    for (qsizetype row = shown.size() - end - 1; row >= start;) {
+        if (staying.contains(shown[row])) {
+            --row;
+            continue;
+        }
+        qsizetype first = row;
+        while (first - 1 >= start && !staying.contains(shown[first - 1])) {
+            --first;
+        }
+        if (++operations > operationLimit) {
+            return false;
+        }
+        beginRemoveRows({}, int(first), int(row));
+        shown.remove(first, row - first + 1);
+        endRemoveRows();
+        structural = true;
+        row = first - 1;
+    }
+    // Then each row of the outcome in turn: kept, moved up from further down, or new.
+    for (qsizetype row = start; row < targetEnd; ++row) {
+        const QUuid& id = target[row].item.id;
+        if (row < shown.size() && shown[row] == id) {
+            continue;
+        }
+        if (++operations > operationLimit) {
+            return false;
+        }
+        structural = true;
+        qsizetype from = row + 1;
+        while (from < shown.size() - end && shown[from] != id) {
+            ++from;
+        }
+        if (from < shown.size() - end) {
+            beginMoveRows({}, int(from), int(from), {}, int(row));
+            shown.move(from, row);
+            endMoveRows();
+        } else {
+            beginInsertRows({}, int(row), int(row));
+            shown.insert(row, id);
+            endInsertRows();
+        }
+    }
+    if (shown.size() != target.size() ||
+        !std::equal(shown.cbegin(), shown.cend(), target.cbegin(),
+                    [](const QUuid& id, const SearchResult& r) { return id == r.item.id; })) {
+        return false; // not the outcome (an id listed twice): a reset puts it right
+    }
+    for (const QUuid& id : edited) {
+        for (qsizetype row = 0; row < shown.size(); ++row) {
+            if (shown[row] == id) {
+                emit dataChanged(index(int(row)), index(int(row)));
+                break;
+            }
+        }
+    }
+    // A pin changed in place moves the section headers, and so the rows' heights.
+    if (!structural && model->pinnedCount() != shownPinned) {
+        emit layoutAboutToBeChanged();
+        emit layoutChanged();
+    }
+    shownPinned = model->pinnedCount();
+    return true;
+}
+
+void PopupResultModel::selectFromModel() {
+    const auto row = model ? model->selectedIndex() : std::nullopt;
+    if (!row || *row < 0 || *row >= shown.size()) {
+        selection.clear();
+        return;
+    }
+    const QModelIndex selected = index(int(*row));
+    if (!selection.isSelected(selected) || selection.selectedIndexes().size() != 1) {
+        selection.select(selected, QItemSelectionModel::ClearAndSelect);
+    }
 }
 
 } // namespace brindlo

@@ -70,7 +70,7 @@ void PopupRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     PopupRow::State state;
     state.result = model.results()[index.row()];
     state.index = index.row();
-    state.isSelected = model.selectedIndex() == index.row();
+    state.isSelected = (option.state & QStyle::State_Selected) != 0;
     state.titleLength = model.titleDisplayLength();
     state.previewHeight = model.imagePreviewHeight();
     state.thumbnail = results->thumbnail(state.result.item);

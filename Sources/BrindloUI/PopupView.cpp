@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -90,6 +91,11 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
     rows = new PopupResultModel(model, std::move(thumbnailProvider), this);
     delegate = new PopupRowDelegate(rows, this);
     listView->setModel(rows);
+    // The rows' model holds the selection, so it follows its item through inserted and removed
+    // rows.
+    QItemSelectionModel* ownSelection = listView->selectionModel();
+    listView->setSelectionModel(rows->selectionModel());
+    delete ownSelection;
     listView->setItemDelegate(delegate);
     listView->setFocusPolicy(Qt::NoFocus);
     listView->setFrameShape(QFrame::NoFrame);

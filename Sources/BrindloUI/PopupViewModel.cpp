@@ -153,9 +153,11 @@ void PopupViewModel::update(const QList<ClipItem>& changed, const QList<QUuid>& 
         gone.insert(id);
     }
     IDSet changedIDs;
+    QList<QUuid> changedIDList;
     for (const ClipItem& item : changed) {
         gone.insert(item.id);
         changedIDs.insert(item.id);
+        changedIDList.append(item.id);
     }
     items_.removeIf([&](const ClipItem& item) { return gone.contains(item.id); });
     for (qsizetype i = 0; i < changed.size(); ++i) {
@@ -275,7 +277,7 @@ void PopupViewModel::update(const QList<ClipItem>& changed, const QList<QUuid>& 
         }
     }
     emit countsChanged();
-    resultsReplaced();
+    resultsReplaced(changedIDList);
     restoreSelection(anchor);
 }
 
@@ -402,7 +404,8 @@ bool PopupViewModel::isSearching() const {
     return !SearchIndex::isBlankQuery(query_);
 }
 
-void PopupViewModel::resultsReplaced() {
+void PopupViewModel::resultsReplaced(std::optional<QList<QUuid>> edited) {
+    resultsEdit_ = std::move(edited);
     pinnedCount_ = 0;
     while (pinnedCount_ < results_.size() && results_[pinnedCount_].item.isPinned) {
         ++pinnedCount_;

@@ -127,6 +127,9 @@ public:
     bool isSearching() const;
     /// Pinned rows at the start of the results.
     qsizetype pinnedCount() const { return pinnedCount_; }
+    /// What the last resultsChanged was: the ids of the items one change put in or changed, the
+    /// other rows staying as they were; none when the results were replaced as a whole.
+    const std::optional<QList<QUuid>>& resultsEdit() const { return resultsEdit_; }
 
 signals:
     void itemsChanged();
@@ -147,8 +150,9 @@ signals:
 
 private:
     void rememberSelection(ClipCategory category);
-    /// Notes the pinned rows (the list asks for them at every row) and tells of the new results.
-    void resultsReplaced();
+    /// Notes the pinned rows (the list asks for them at every row) and tells of the new results,
+    /// replaced as a whole or, with `edited`, changed at those items only.
+    void resultsReplaced(std::optional<QList<QUuid>> edited = std::nullopt);
     /// The item the selection should stay on: the selected one, else the one remembered for the
     /// tab.
     std::optional<QUuid> selectionAnchor() const;
@@ -158,6 +162,7 @@ private:
     QList<ClipItem> items_;
     QList<SearchResult> results_;
     qsizetype pinnedCount_ = 0;
+    std::optional<QList<QUuid>> resultsEdit_;
     Counts counts_;
     ClipCategory category_ = ClipCategory::text;
     Selections selectionByCategory_;

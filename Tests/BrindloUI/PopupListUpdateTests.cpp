@@ -11,7 +11,10 @@
 #include "BrindloPlatform/MemoryWorkspace.hpp"
 #include "BrindloStore/SQLiteClipboardStore.hpp"
 #include "BrindloUI/PopupController.hpp"
+#include "BrindloUI/PopupResultModel.hpp"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,6 +89,7 @@ struct Setting {
     const char* name;
     bool persistent;
     HistorySortOrder order;
+    const char* query = "";
 };
 
 class PopupListUpdateTest : public testing::TestWithParam<Setting> {
@@ -141,37 +145,58 @@ protected:
     double time = 1.7e9;
 };
 
+// Every change ends where a whole reload of the history would: items, index, results and
+// counts. The list's Qt model follows each one by row insertions, removals and moves, never a
+// reset, and its selection stays on the item it was on.
 TEST_P(PopupListUpdateTest, EveryChangeGivesTheModelAWholeReloadGives) {
     for (const char* text : {"alpha one", "beta two", "gamma three", "delta four"}) {
         copy(QString::fromLatin1(text));
     }
     test::await(controller->reload());
     PopupViewModel& model = *controller->model();
-    // A query that keeps some rows and drops others, on the tab that shows every kind.
-    model.setQuery(QStringLiteral("e"));
+    // On the text tab; with a query, one that keeps some rows and drops others.
+    model.setQuery(QString::fromLatin1(GetParam().query));
+    PopupResultModel rows(&model, {});
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
     const int listingsBefore = store->listings;
 
-    const std::vector<std::pair<const char*, std::function<void()>>> operations{
-        {"capture new", [&] { copy(QStringLiteral("epsilon five")); }},
-        {"deduplicate", [&] { copy(QStringLiteral("beta two")); }},
+    // The item to keep selected during an operation: not the one it deletes.
+    const auto keepSelected = [&](const QString& unlessTitle) {
+        const auto& results = model.results();
+        for (qsizetype row = results.size() - 1; row >= 0; --row) {
+            if (results[row].item.title != unlessTitle) {
+                model.setSelectedIndex(row);
+                return std::optional<QUuid>(results[row].item.id);
+            }
+        }
+        return std::optional<QUuid>();
+    };
+    const std::vector<std::tuple<const char*, QString, std::function<void()>>> operations{
+        {"capture new", {}, [&] { copy(QStringLiteral("epsilon five")); }},
+        {"deduplicate", {}, [&] { copy(QStringLiteral("beta two")); }},
         {"capture an image (the other tab)",
+         {},
          [&] { copy(QStringLiteral("Image 640 × 480"), ClipKind::image); }},
-        {"paste", [&] { controller->activate(shown(QStringLiteral("beta two"))); }},
-        {"pin", [&] { controller->togglePin(shown(QStringLiteral("gamma three"))); }},
-        {"pin another", [&] { controller->togglePin(shown(QStringLiteral("alpha one"))); }},
-        {"move pin", [&] { controller->movePin(shown(QStringLiteral("alpha one")), 1); }},
+        {"paste", {}, [&] { controller->activate(shown(QStringLiteral("beta two"))); }},
+        {"pin", {}, [&] { controller->togglePin(shown(QStringLiteral("gamma three"))); }},
+        {"pin another", {}, [&] { controller->togglePin(shown(QStringLiteral("alpha one"))); }},
+        {"move pin", {}, [&] { controller->movePin(shown(QStringLiteral("alpha one")), 1); }},
         {"capture past the limit trims",
+         {},
          [&] {
              copy(QStringLiteral("zeta six"));
              copy(QStringLiteral("eta seven"));
              copy(QStringLiteral("theta eight"));
          }},
-        {"unpin", [&] { controller->togglePin(shown(QStringLiteral("gamma three"))); }},
-        {"delete", [&] { controller->deleteItem(shown(QStringLiteral("delta four"))); }},
-        {"deduplicate a pinned item", [&] { copy(QStringLiteral("alpha one")); }},
+        {"unpin", {}, [&] { controller->togglePin(shown(QStringLiteral("gamma three"))); }},
+        {"delete", QStringLiteral("delta four"),
+         [&] { controller->deleteItem(shown(QStringLiteral("delta four"))); }},
+        {"deduplicate a pinned item", {}, [&] { copy(QStringLiteral("alpha one")); }},
     };
-    for (const auto& [name, operation] : operations) {
+    for (const auto& [name, spared, operation] : operations) {
         SCOPED_TRACE(name);
+        const std::optional<QUuid> selected = keepSelected(spared);
         operation();
         // The popup's store tasks end on the event loop; a persistent store takes a moment.
         QList<ClipItem> stored;
@@ -195,6 +220,32 @@ TEST_P(PopupListUpdateTest, EveryChangeGivesTheModelAWholeReloadGives) {
         EXPECT_EQ(describe(model.results()), describe(whole.results()));
         EXPECT_EQ(model.results(), whole.results());
         EXPECT_EQ(model.counts(), whole.counts());
+
+        // The Qt model's rows are the results, reached without a reset.
+        EXPECT_EQ(resets.size(), 0);
+        QStringList rowTitles;
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            rowTitles.append(rows.index(row).data(Qt::DisplayRole).toString());
+        }
+        QStringList resultTitles;
+        for (const SearchResult& result : whole.results()) {
+            resultTitles.append(result.item.title);
+        }
+        EXPECT_EQ(rowTitles, resultTitles);
+        // The selection model holds the view model's selected row, on the item selected before.
+        const QModelIndexList selectedRows = rows.selectionModel()->selectedIndexes();
+        ASSERT_EQ(selectedRows.size(), model.selectedIndex() ? 1 : 0);
+        if (model.selectedIndex()) {
+            EXPECT_EQ(selectedRows.front().row(), *model.selectedIndex());
+        }
+        const bool stillListed =
+            selected && std::any_of(whole.results().cbegin(), whole.results().cend(),
+                                    [&](const SearchResult& r) { return r.item.id == *selected; });
+        if (stillListed) {
+            ASSERT_EQ(selectedRows.size(), 1);
+            EXPECT_EQ(selectedRows.front().data(PopupResultModel::itemIDRole).toUuid(), *selected);
+            EXPECT_EQ(model.selectedItem()->id, *selected);
+        }
     }
     // None of it read the whole history again.
     EXPECT_EQ(store->listings, listingsBefore);
@@ -221,10 +272,15 @@ TEST_P(PopupListUpdateTest, APasteReadsTheItemOnceAndTypesBeforeRecordingItsUse)
 
 INSTANTIATE_TEST_SUITE_P(
     StoresAndSortOrders, PopupListUpdateTest,
-    testing::Values(Setting{"InMemoryByLastUse", false, HistorySortOrder::lastUsed},
-                    Setting{"InMemoryByFirstCopy", false, HistorySortOrder::firstCopied},
-                    Setting{"SQLiteByLastUse", true, HistorySortOrder::lastUsed},
-                    Setting{"SQLiteByFirstCopy", true, HistorySortOrder::firstCopied}),
+    testing::Values(
+        Setting{"InMemoryByLastUse", false, HistorySortOrder::lastUsed},
+        Setting{"InMemoryByFirstCopy", false, HistorySortOrder::firstCopied},
+        Setting{"SQLiteByLastUse", true, HistorySortOrder::lastUsed},
+        Setting{"SQLiteByFirstCopy", true, HistorySortOrder::firstCopied},
+        Setting{"InMemoryByLastUseSearching", false, HistorySortOrder::lastUsed, "e"},
+        Setting{"InMemoryByFirstCopySearching", false, HistorySortOrder::firstCopied, "e"},
+        Setting{"SQLiteByLastUseSearching", true, HistorySortOrder::lastUsed, "e"},
+        Setting{"SQLiteByFirstCopySearching", true, HistorySortOrder::firstCopied, "e"}),
     [](const testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
 
 TEST(PopupViewModelUpdate, AnIndexOutOfStepWithTheItemsIsBuiltAgain) {
