@@ -91,6 +91,19 @@ QCoro::Task<void> InMemoryClipboardStore::clear(bool includingPinned) {
 }
 
 QCoro::Task<void> InMemoryClipboardStore::trim(std::int64_t limit) {
+    trimKeeping(limit, std::nullopt);
+    co_return;
+}
+
+QCoro::Task<ClipItem> InMemoryClipboardStore::insertAndTrim(ClipItem item,
+                                                            QList<ClipPayload> payloads,
+                                                            std::int64_t limit) {
+    ClipItem stored = co_await insert(std::move(item), std::move(payloads));
+    trimKeeping(limit, stored.id);
+    co_return stored;
+}
+
+void InMemoryClipboardStore::trimKeeping(std::int64_t limit, const std::optional<QUuid>& keep) {
     // Positions in storage, not ids: an id may repeat, and a pinned twin must stay.
     QList<qsizetype> unpinned;
     for (qsizetype i = 0; i < storage.size(); ++i) {
@@ -99,14 +112,22 @@ QCoro::Task<void> InMemoryClipboardStore::trim(std::int64_t limit) {
         }
     }
     if (limit < 0 || limit >= unpinned.size()) {
-        co_return; // a negative limit is outside the contract; keep everything
+        return; // a negative limit is outside the contract; keep everything
     }
-    std::stable_sort(unpinned.begin(), unpinned.end(), [this](qsizetype a, qsizetype b) {
-        return std::as_const(storage)[a].createdAt > std::as_const(storage)[b].createdAt;
+    // The kept item goes first, so it counts within the limit and is never the one cut.
+    std::stable_sort(unpinned.begin(), unpinned.end(), [&](qsizetype a, qsizetype b) {
+        const ClipItem& first = std::as_const(storage)[a];
+        const ClipItem& second = std::as_const(storage)[b];
+        const bool firstKept = keep && first.id == *keep;
+        const bool secondKept = keep && second.id == *keep;
+        if (firstKept != secondKept) {
+            return firstKept;
+        }
+        return first.createdAt > second.createdAt;
     });
     QList<bool> doomed(storage.size(), false);
     for (qsizetype i = limit; i < unpinned.size(); ++i) {
-        doomed[unpinned[i]] = true;
+        doomed[unpinned[i]] = !keep || storage[unpinned[i]].id != *keep;
     }
     QList<ClipItem> kept;
     QSet<QUuid> keptIDs;
@@ -125,7 +146,6 @@ QCoro::Task<void> InMemoryClipboardStore::trim(std::int64_t limit) {
         }
     }
     storage = std::move(kept);
-    co_return;
 }
 
 ClipItem* InMemoryClipboardStore::find(const QUuid& itemID) {

@@ -21,11 +21,15 @@ public:
     QCoro::Task<void> deleteItem(QUuid itemID) override;
     QCoro::Task<void> clear(bool includingPinned) override;
     QCoro::Task<void> trim(std::int64_t limit) override;
+    /// Never trims the item the insertion stored, whatever its creation date.
+    QCoro::Task<ClipItem> insertAndTrim(ClipItem item, QList<ClipPayload> payloads,
+                                        std::int64_t limit) override;
 
     /// Stored items, pinned ones included.
     qsizetype count() const { return storage.size(); }
 
 private:
+    void trimKeeping(std::int64_t limit, const std::optional<QUuid>& keep);
     ClipItem* find(const QUuid& itemID);
     void forget(const ClipItem& item);
 

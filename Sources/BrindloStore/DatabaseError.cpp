@@ -25,4 +25,9 @@ DatabaseError DatabaseError::opening(const QString& path, const SQLite::Exceptio
             error.getErrorCode(), error.getExtendedErrorCode()};
 }
 
+DatabaseError DatabaseError::opening(const QString& path, const QString& reason, int resultCode) {
+    return {QStringLiteral("The database “%1” cannot be opened: %2").arg(path, reason), resultCode,
+            resultCode};
+}
+
 } // namespace brindlo

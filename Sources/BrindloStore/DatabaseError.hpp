@@ -20,6 +20,8 @@ public:
     static DatabaseError fromSQLite(const SQLite::Exception& error, const QString& sql = {});
     /// A database file that cannot be opened or set up, with the path in the text.
     static DatabaseError opening(const QString& path, const SQLite::Exception& error);
+    /// The same for a file refused before SQLite found fault with it: `reason` says why.
+    static DatabaseError opening(const QString& path, const QString& reason, int resultCode);
 
     int resultCode() const { return primaryCode; }
     int extendedResultCode() const { return extendedCode; }

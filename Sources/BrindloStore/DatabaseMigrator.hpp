@@ -37,6 +37,8 @@ public:
     void migrate(SQLite::Database& database) const;
 
     static QStringList appliedIdentifiers(SQLite::Database& database);
+    /// The registered identifiers, in the order registered.
+    QStringList identifiers() const;
 
 private:
     struct Registered {
@@ -45,7 +47,6 @@ private:
         Migration migration;
     };
 
-    QStringList identifiers() const;
     void apply(SQLite::Database& database, const Registered& registered) const;
 
     QList<Registered> migrations;

@@ -48,6 +48,8 @@ DatabasePool::DatabasePool(const QString& path, Configuration configuration)
         throw DatabaseError::opening(path, error);
     }
     fileIdentity = identityOf(path);
+    // The writer keeps the log open from here to its closing, so the log stays the same file.
+    logIdentity = identityOf(path + "-wal");
 }
 
 DatabasePool::~DatabasePool() = default;
@@ -61,15 +63,33 @@ std::optional<DatabasePool::FileIdentity> DatabasePool::identityOf(const QString
 }
 
 void DatabasePool::checkFileInPlace() const {
-    if (!fileIdentity || identityOf(filePath) == fileIdentity) {
-        return;
+    if (fileIdentity && identityOf(filePath) != fileIdentity) {
+        // Writes would go on into an unlinked file and vanish at the next start.
+        throw DatabaseError(QStringLiteral("The history database “%1” was deleted or replaced "
+                                           "while Brindlo was running; quit Brindlo and start it "
+                                           "again to keep new copies")
+                                .arg(filePath),
+                            SQLITE_NOTFOUND, SQLITE_NOTFOUND);
     }
-    // Writes would go on into an unlinked file and vanish at the next start.
-    throw DatabaseError(QStringLiteral("The history database “%1” was deleted or replaced while "
-                                       "Brindlo was running; quit Brindlo and start it again to "
-                                       "keep new copies")
-                            .arg(filePath),
-                        SQLITE_NOTFOUND, SQLITE_NOTFOUND);
+    if (logIdentity && identityOf(filePath + "-wal") != logIdentity) {
+        // Commits would go into an unlinked log; the next start would find only what was
+        // checkpointed into the main file.
+        throw DatabaseError(
+            QStringLiteral("The write-ahead log “%1-wal” of the history database was deleted or "
+                           "replaced while Brindlo was running; quit Brindlo and start it again "
+                           "to keep new copies")
+                .arg(filePath),
+            SQLITE_NOTFOUND, SQLITE_NOTFOUND);
+    }
+}
+
+QFuture<void> DatabasePool::checkpoint() {
+    return writerQueue.submit([this] {
+        const std::lock_guard lock(writerMutex);
+        // Busy readers or a failure leave the rest for the next checkpoint or the closing.
+        sqlite3_wal_checkpoint_v2(writer->getHandle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                  nullptr);
+    });
 }
 
 void DatabasePool::configure(SQLite::Database& database) const {

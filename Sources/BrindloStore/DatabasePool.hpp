@@ -42,8 +42,14 @@ public:
     const QString& path() const { return filePath; }
 
     /// Throws DatabaseError when the path no longer names the file the pool opened (its folder
-    /// was deleted, or the file replaced). Every write checks this first.
+    /// was deleted, or the file replaced), or its write-ahead log was deleted or replaced. Every
+    /// write checks this first.
     void checkFileInPlace() const;
+
+    /// Queues a passive checkpoint on the writer, after the writes queued already: the log's
+    /// committed pages are copied into the main file as far as no reader needs them. A failure
+    /// is left to the next checkpoint or the closing.
+    QFuture<void> checkpoint();
 
     /// `work(database)` in one transaction on the writer: committed when it returns, rolled back
     /// when it throws (the exception then reaches the caller).
@@ -136,6 +142,7 @@ private:
 
     QString filePath;
     std::optional<FileIdentity> fileIdentity; // of the file as opened
+    std::optional<FileIdentity> logIdentity;  // of its write-ahead log as opened
     Configuration configuration;
     std::unique_ptr<SQLite::Database> writer;
     // Declared after the writer so they go before it.

@@ -9,6 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 
@@ -34,6 +38,11 @@ std::unique_ptr<DatabasePool> openPool(const BlobStore& blobs) {
         database.exec("PRAGMA synchronous = NORMAL");
     };
     const QString path = blobs.root() + '/' + DatabaseSchema::fileName;
+    // A folder or other non-file there would get our file mode and then fail obscurely in SQLite.
+    if (const QFileInfo info(path); info.exists() && !info.isFile()) {
+        throw DatabaseError::opening(path, QStringLiteral("the path is not a file"),
+                                     SQLITE_CANTOPEN);
+    }
     // Our own files made read-only are made writable again before SQLite opens them (it would
     // fall back to reading them); a file we cannot change makes the opening fail.
     for (const QString& file : {path, path + "-wal", path + "-shm"}) {
@@ -49,17 +58,19 @@ QStringList blobPaths(SQLite::Database& database, const std::string& sql,
     return Sql::fetchTexts(database, sql, arguments);
 }
 
-// Deletes the unpinned items past the `limit` created last; returns their blob paths.
-QStringList trimRows(SQLite::Database& database, std::int64_t limit) {
+// Deletes the unpinned items past the `limit` created last, never `kept` (the item the same write
+// stored, which a clock set back would otherwise date before the rest); returns their blob paths.
+QStringList trimRows(SQLite::Database& database, std::int64_t limit,
+                     const std::optional<QString>& kept = std::nullopt) {
     // The oldest of the surplus, read along the createdAt index from its start (`+` keeps the
     // planner off the isPinned index, which would sort every unpinned row after each copy).
     const QStringList ids =
         Sql::fetchTexts(database,
                         "SELECT id FROM item\n"
-                        "WHERE +isPinned = 0\n"
+                        "WHERE +isPinned = 0 AND id IS NOT ?\n"
                         "ORDER BY createdAt ASC\n"
                         "LIMIT max((SELECT count(*) FROM item WHERE isPinned = 0) - ?, 0)",
-                        {limit});
+                        {kept ? SqlValue(*kept) : SqlValue(nullptr), limit});
     if (ids.isEmpty()) {
         return {};
     }
@@ -73,12 +84,45 @@ QStringList trimRows(SQLite::Database& database, std::int64_t limit) {
     return paths;
 }
 
+// A file whose schema has migrations this version does not know was made by a newer Brindlo,
+// whose rows this one might misread or break: it is left untouched.
+void refuseNewerSchema(DatabasePool& pool) {
+    const DatabaseMigrator migrator = DatabaseSchema::migrator();
+    const QStringList known = migrator.identifiers();
+    const QStringList unknown = pool.writeWithoutTransaction([&](SQLite::Database& database) {
+        QStringList found;
+        if (database.tableExists(DatabaseMigrator::tableName)) {
+            for (const QString& identifier : DatabaseMigrator::appliedIdentifiers(database)) {
+                if (!known.contains(identifier)) {
+                    found.append(identifier);
+                }
+            }
+        }
+        return found;
+    });
+    if (!unknown.isEmpty()) {
+        throw DatabaseError::opening(
+            pool.path(),
+            QStringLiteral("it was made by a newer version of Brindlo (schema %1), and this "
+                           "version knows schema %2 only; use the newer version")
+                .arg(unknown.join(QStringLiteral(", ")), known.join(QStringLiteral(", "))),
+            SQLITE_CANTOPEN);
+    }
+}
+
 } // namespace
 
 SQLiteClipboardStore::SQLiteClipboardStore(const QString& directory, std::int64_t inlineByteLimit)
     : inlineByteLimit(inlineByteLimit), blobs(QDir::cleanPath(directory)), pool(openPool(blobs)),
       executor(1, "Clipboard store") {
+    refuseNewerSchema(*pool);
     DatabaseSchema::migrator().migrate(*pool);
+    // A log the main file lags far behind is lost whole when the log goes (deleted, or the
+    // session killed before the next closing): a quiet moment copies it over.
+    checkpointTimer.setSingleShot(true);
+    checkpointTimer.setInterval(quietBeforeCheckpoint);
+    QObject::connect(&checkpointTimer, &QTimer::timeout,
+                     [pool = pool.get()] { pool->checkpoint(); });
     restrictToOwner(pool->path());
     // The log files get the database file's mode when SQLite creates them; tighten them too.
     restrictToOwner(pool->path() + "-wal");
@@ -252,6 +296,7 @@ QCoro::Task<ClipItem> SQLiteClipboardStore::insertAndTrim(ClipItem item,
 
 QCoro::Task<ClipItem> SQLiteClipboardStore::store(ClipItem item, QList<ClipPayload> payloads,
                                                   std::optional<std::int64_t> trimLimit) {
+    changing();
     Materialized materialized;
     if (stagesFiles(payloads)) {
         auto materializing = [this, payloads] { return materialize(payloads); };
@@ -276,7 +321,7 @@ QCoro::Task<ClipItem> SQLiteClipboardStore::store(ClipItem item, QList<ClipPaylo
         }
         Sql::execute(database, "SAVEPOINT trimming");
         try {
-            outcome.trimmed = trimRows(database, *trimLimit);
+            outcome.trimmed = trimRows(database, *trimLimit, Uuid::canonicalText(outcome.item.id));
         } catch (const SQLite::Exception& error) {
             outcome.trimFailure = std::make_exception_ptr(DatabaseError::fromSQLite(error));
         } catch (...) {
@@ -347,6 +392,7 @@ QCoro::Task<ClipItem> SQLiteClipboardStore::store(ClipItem item, QList<ClipPaylo
 QCoro::Task<void> SQLiteClipboardStore::setPinned(bool pinned, QUuid itemID) {
     const SqlValue pinnedAt =
         pinned ? SqlValue(Timestamp::now().secondsSince1970) : SqlValue(nullptr);
+    changing();
     return pool->write([pinned, pinnedAt, itemID](SQLite::Database& database) {
         Sql::execute(database, "UPDATE item SET isPinned = ?, pinnedAt = ? WHERE id = ?",
                      {std::int64_t(pinned ? 1 : 0), pinnedAt, Uuid::canonicalText(itemID)});
@@ -355,6 +401,7 @@ QCoro::Task<void> SQLiteClipboardStore::setPinned(bool pinned, QUuid itemID) {
 
 QCoro::Task<void> SQLiteClipboardStore::setPinnedAt(std::optional<Timestamp> date, QUuid itemID) {
     const SqlValue pinnedAt = date ? SqlValue(date->secondsSince1970) : SqlValue(nullptr);
+    changing();
     return pool->write([pinnedAt, itemID](SQLite::Database& database) {
         Sql::execute(database, "UPDATE item SET pinnedAt = ? WHERE id = ?",
                      {pinnedAt, Uuid::canonicalText(itemID)});
@@ -362,6 +409,7 @@ QCoro::Task<void> SQLiteClipboardStore::setPinnedAt(std::optional<Timestamp> dat
 }
 
 QCoro::Task<void> SQLiteClipboardStore::deleteItem(QUuid itemID) {
+    changing();
     auto deleting = [itemID](SQLite::Database& database) {
         const QList<SqlValue> arguments{Uuid::canonicalText(itemID)};
         QStringList paths = blobPaths(
@@ -375,6 +423,7 @@ QCoro::Task<void> SQLiteClipboardStore::deleteItem(QUuid itemID) {
 }
 
 QCoro::Task<void> SQLiteClipboardStore::clear(bool includingPinned) {
+    changing();
     auto clearing = [includingPinned](SQLite::Database& database) {
         if (includingPinned) {
             QStringList paths =
@@ -394,6 +443,7 @@ QCoro::Task<void> SQLiteClipboardStore::clear(bool includingPinned) {
 }
 
 QCoro::Task<void> SQLiteClipboardStore::trim(std::int64_t limit) {
+    changing();
     auto trimming = [limit](SQLite::Database& database) { return trimRows(database, limit); };
     QStringList doomed = co_await pool->write(std::move(trimming));
     co_await deleteFilesOnExecutor(std::move(doomed));
@@ -433,6 +483,17 @@ QCoro::Task<std::int64_t> SQLiteClipboardStore::collectGarbage() {
         return blobs.removeOrphans(kept);
     };
     co_return co_await executor.run(std::move(sweeping));
+}
+
+void SQLiteClipboardStore::checkpoint() {
+    pool->checkpoint().waitForFinished();
+}
+
+void SQLiteClipboardStore::changing() {
+    // From a thread without the timer (no event loop of the opening's), the closing checkpoints.
+    if (checkpointTimer.thread() == QThread::currentThread()) {
+        checkpointTimer.start();
+    }
 }
 
 void SQLiteClipboardStore::deleteFiles(const QStringList& relativePaths) const {

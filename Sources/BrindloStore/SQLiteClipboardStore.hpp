@@ -10,7 +10,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,6 +29,9 @@ namespace brindlo {
 /// the store goes away.
 class SQLiteClipboardStore final : public ClipboardStoring {
 public:
+    /// How long the history stays unchanged before its log is copied into the main file.
+    static constexpr std::chrono::milliseconds quietBeforeCheckpoint{3000};
+
     /// Opens the history in `directory`, creating it if needed. Throws FileSystemError or
     /// DatabaseError, whose texts say what is wrong.
     SQLiteClipboardStore(const QString& directory, std::int64_t inlineByteLimit);
@@ -46,6 +51,10 @@ public:
     QCoro::Task<void> deleteItem(QUuid itemID) override;
     QCoro::Task<void> clear(bool includingPinned) override;
     QCoro::Task<void> trim(std::int64_t limit) override;
+
+    /// Copies what the writes queued so far committed into the main database file, so that the
+    /// file holds it without its log; blocks until done.
+    void checkpoint();
 
     /// Item rows, also those that `items()` leaves out.
     QCoro::Task<std::int64_t> count();
@@ -77,10 +86,13 @@ private:
     void finishInsertion(const Materialized& materialized, bool published);
     void deleteFiles(const QStringList& relativePaths) const;
     QCoro::Task<void> deleteFilesOnExecutor(QStringList relativePaths);
+    // Every write restarts the wait for a quiet history.
+    void changing();
 
     std::int64_t inlineByteLimit;
     BlobStore blobs;
     std::unique_ptr<DatabasePool> pool;
+    QTimer checkpointTimer;            // on the opening thread; goes before the pool
     QHash<QString, int> blobsInFlight; // written, rows not yet committed or given up
     int sweepsRunning = 0;
     QSet<QString> writtenDuringSweep;

@@ -4,10 +4,13 @@
 
 #include "BrindloStore/StoreTestSupport.hpp"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "Support/Await.hpp"
 
@@ -104,6 +107,38 @@ TEST_F(OpeningTest, DataFolderThatIsAPlainFile) {
     const QString text = openingError<FileSystemError>();
     EXPECT_TRUE(text.contains(directory + "/blobs")) << text.toStdString();
     EXPECT_TRUE(text.contains("Not a directory")) << text.toStdString();
+}
+
+TEST_F(OpeningTest, AFolderWhereTheDatabaseShouldBeIsNamedAndLeftAlone) {
+    const QString path = directory + "/brindlo.sqlite";
+    ASSERT_TRUE(QDir().mkpath(path));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+    const QString text = openingError<DatabaseError>();
+    EXPECT_TRUE(text.contains(path)) << text.toStdString();
+    EXPECT_TRUE(text.contains("not a file")) << text.toStdString();
+    EXPECT_EQ(modeOf(path), 0755);
+}
+
+TEST_F(OpeningTest, ADatabaseOfANewerVersionIsRefusedUntouched) {
+    {
+        SQLiteClipboardStore store(directory, ClipPayload::inlineByteLimit);
+        test::await(store.insert(hashedItem("kept"), {}));
+    }
+    {
+        SQLite::Database database = openDatabase(directory);
+        database.exec("INSERT INTO brindlo_migrations (identifier) VALUES ('v2')");
+    }
+    QFile file(directory + "/brindlo.sqlite");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    const QString text = openingError<DatabaseError>();
+    EXPECT_TRUE(text.contains(directory + "/brindlo.sqlite")) << text.toStdString();
+    EXPECT_TRUE(text.contains("newer version of Brindlo (schema v2)")) << text.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_FALSE(QFile::exists(directory + "/brindlo.sqlite-wal"));
 }
 
 TEST_F(OpeningTest, GarbageDatabaseFile) {
@@ -243,6 +278,45 @@ TEST_F(OpeningTest, DataFolderDeletedWhileOpenFailsEveryWrite) {
     expectDeletedFolderError("pin", store.setPinned(true, kept.id));
     expectDeletedFolderError("delete", store.deleteItem(kept.id));
     expectDeletedFolderError("clear", store.clear(false));
+}
+
+// The log holds every commit until a checkpoint: deleted, it takes the history with it unless
+// the main file caught up, and writes into it would be lost at the next start.
+TEST_F(OpeningTest, TheLogIsCopiedToTheMainFileWhenQuietAndItsDeletionFailsWrites) {
+    SQLiteClipboardStore store(directory, ClipPayload::inlineByteLimit);
+    for (const char* hash : {"one", "two", "three"}) {
+        test::await(store.insert(hashedItem(hash), {}));
+    }
+    // The main file alone, copied away from its log, holds them once the history was quiet.
+    const QString alone = folder.filePath("alone");
+    const auto itemsInMainFile = [&] {
+        QDir(alone).removeRecursively();
+        QDir().mkpath(alone);
+        QFile::copy(directory + "/brindlo.sqlite", alone + "/brindlo.sqlite");
+        try {
+            return openDatabase(alone).execAndGet("SELECT count(*) FROM item").getInt();
+        } catch (const SQLite::Exception&) {
+            return -1;
+        }
+    };
+    QDeadlineTimer deadline(SQLiteClipboardStore::quietBeforeCheckpoint.count() + 30000);
+    int found = itemsInMainFile();
+    while (found != 3 && !deadline.hasExpired()) {
+        QEventLoop poll; // the store's timer runs on this thread's events
+        QTimer::singleShot(100, &poll, &QEventLoop::quit);
+        poll.exec();
+        found = itemsInMainFile();
+    }
+    EXPECT_EQ(found, 3);
+
+    ASSERT_TRUE(QFile::remove(directory + "/brindlo.sqlite-wal"));
+    const ClipItem text = hashedItem("text");
+    try {
+        test::await(store.insert(text, {}));
+        ADD_FAILURE() << "a copy went into the deleted log";
+    } catch (const DatabaseError& error) {
+        EXPECT_TRUE(QString(error.what()).contains("write-ahead log")) << error.what();
+    }
 }
 
 // A real full file system: a small tmpfs, mounted in a user and mount namespace of the child's

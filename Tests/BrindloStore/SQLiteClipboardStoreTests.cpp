@@ -283,16 +283,17 @@ TEST_F(StoreTest, InsertAndTrimTrimsInOneWriteAndAFailedTrimKeepsTheItem) {
     EXPECT_EQ(test::await(store->insertAndTrim(fresh, {}, 2)).id, fresh.id);
     EXPECT_EQ(hashes(items()), (QStringList{"new", "mid"}));
     EXPECT_TRUE(blobFiles(directory).isEmpty());
-    // A duplicate is trimmed after as well.
+    // A duplicate is trimmed after as well; what its write stored again stays, though created
+    // before the rest.
     EXPECT_NE(test::await(store->insertAndTrim(hashedItem("mid", 4, 4), {}, 1)).id, fresh.id);
-    EXPECT_EQ(hashes(items()), QStringList{"new"});
+    EXPECT_EQ(hashes(items()), QStringList{"mid"});
 
     sql("CREATE TRIGGER keepItems BEFORE DELETE ON item BEGIN SELECT RAISE(ABORT, 'kept'); END");
     const ClipItem last = hashedItem("last", 5, 5);
     EXPECT_THROW(
         test::await(store->insertAndTrim(last, {inlinePayload(last, QByteArray(limit, 'l'))}, 0)),
         DatabaseError);
-    EXPECT_EQ(hashes(items()), (QStringList{"last", "new"}));
+    EXPECT_EQ(hashes(items()), (QStringList{"last", "mid"}));
     EXPECT_EQ(data(payloads(last.id).first()), QByteArray(limit, 'l'));
     EXPECT_EQ(blobFiles(directory).size(), 1);
 }
@@ -474,4 +475,39 @@ TEST_F(StoreTest, WorksThroughTheInterface) {
     EXPECT_EQ(test::await(interface.items()), QList<ClipItem>{item});
     test::await(interface.trim(0));
     EXPECT_EQ(test::await(interface.items()), QList<ClipItem>{});
+}
+
+// After the clock was set back, a new copy is dated before every stored item; the trim that
+// makes room for it must not take it, and goes on by creation date among the rest.
+TEST(StoreClockSetBack, TheTrimKeepsTheItemItsWriteStored) {
+    for (const bool persistent : {false, true}) {
+        SCOPED_TRACE(persistent ? "SQLite" : "in memory");
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        std::unique_ptr<ClipboardStoring> store;
+        if (persistent) {
+            store = std::make_unique<SQLiteClipboardStore>(folder.path(), limit);
+        } else {
+            store = std::make_unique<InMemoryClipboardStore>();
+        }
+        for (int n = 0; n < 5; ++n) {
+            test::await(
+                store->insert(hashedItem(QString("future%1").arg(n), 1000 + n, 1000 + n), {}));
+        }
+        const ClipItem pinned = test::await(store->insert(hashedItem("pinned", 1, 1), {}));
+        test::await(store->setPinned(true, pinned.id));
+
+        for (int n = 0; n < 3; ++n) {
+            const ClipItem copy = hashedItem(QString("now%1").arg(n), 100 + n, 100 + n);
+            EXPECT_EQ(test::await(store->insertAndTrim(copy, {}, 5)).id, copy.id);
+            EXPECT_TRUE(hashes(test::await(store->items())).contains(copy.contentHash));
+        }
+        // Each copy outlived its own write; the next one's trim went by creation date again.
+        EXPECT_EQ(hashes(test::await(store->items())),
+                  (QStringList{"pinned", "future4", "future3", "future2", "future1", "now2"}));
+
+        // A copy of the oldest item is stored again by its write: kept too.
+        test::await(store->insertAndTrim(hashedItem("future1", 2000, 2000), {}, 1));
+        EXPECT_EQ(hashes(test::await(store->items())), (QStringList{"pinned", "future1"}));
+    }
 }
