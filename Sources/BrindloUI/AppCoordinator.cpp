@@ -121,7 +121,13 @@ void AppCoordinator::startCapture(std::shared_ptr<ClipboardStoring> into) {
 
 void AppCoordinator::handleCaptureEvent(const CaptureEngine::Event& event) {
     if (const auto* failed = event.as<CaptureEngine::Event::Failed>()) {
-        setHistoryStatus(captureFailurePrefix + failed->message);
+        // Copies are being lost (the history's files deleted, a full disk): said aloud once,
+        // then kept in the menu while every copy fails the same way.
+        const QString message = captureFailurePrefix + failed->message;
+        if (historyMessage != message) {
+            setHistoryStatus(message);
+            emit userNotification(message);
+        }
         return;
     }
     const auto* captured = event.as<CaptureEngine::Event::Captured>();

@@ -177,11 +177,21 @@ void PopupViewModel::update(const QList<ClipItem>& changed, const QList<QUuid>& 
         }
         const auto limit = std::size_t(std::max<std::int64_t>(0, *trimLimit));
         if (unpinned.size() > limit) {
-            std::stable_sort(
-                unpinned.begin(), unpinned.end(),
-                [](const ClipItem* a, const ClipItem* b) { return b->createdAt < a->createdAt; });
+            // As the store's trim: the items just stored count first and are never cut, whatever
+            // their creation date says after a clock was set back.
+            std::stable_sort(unpinned.begin(), unpinned.end(),
+                             [&](const ClipItem* a, const ClipItem* b) {
+                                 const bool aStored = changedIDs.contains(a->id);
+                                 if (aStored != changedIDs.contains(b->id)) {
+                                     return aStored;
+                                 }
+                                 return b->createdAt < a->createdAt;
+                             });
             IDSet trimmed;
             for (std::size_t i = limit; i < unpinned.size(); ++i) {
+                if (changedIDs.contains(unpinned[i]->id)) {
+                    continue;
+                }
                 trimmed.insert(unpinned[i]->id);
                 gone.insert(unpinned[i]->id);
             }

@@ -104,7 +104,8 @@ public:
     /// Follows a change to a few items as fill() with the whole history after the change would,
     /// folding only the changed titles: `changed` (stored values) go in at their places in
     /// place of any item with the same id, `removed` ids go, and with `trimLimit` the unpinned
-    /// items beyond that many, newest created first, go as the store's trim removes them.
+    /// items beyond that many, newest created first, go as the store's trim removes them (never
+    /// a `changed` one).
     void update(const QList<ClipItem>& changed, const QList<QUuid>& removed,
                 std::optional<std::int64_t> trimLimit = std::nullopt);
     /// Whether `a` comes before `b` in the store's list: pinned items first, newest pin first

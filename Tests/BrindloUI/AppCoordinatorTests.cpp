@@ -283,17 +283,28 @@ TEST_F(AppCoordinatorTest, FailuresReachTheMenuAndTheUser) {
     EXPECT_EQ(app.historyStatus(), "read failed");
     EXPECT_EQ(lastTold(), "not pasted");
 
-    // With the data folder gone, a copy fails into the menu and a clear is told.
+    // With the database's log deleted, then the whole data folder, each copy fails into the
+    // menu, and the user is told once per new failure.
+    const auto failedCopy = [&](const QString& text, const char* said) {
+        pasteboard->setContents({PasteboardUTI::utf8PlainText},
+                                {{PasteboardUTI::utf8PlainText, text.toUtf8()}});
+        return QTest::qWaitFor(
+            [&] {
+                return app.historyStatus() &&
+                       app.historyStatus()->startsWith(AppCoordinator::captureFailurePrefix) &&
+                       app.historyStatus()->contains(QString::fromUtf8(said));
+            },
+            3000);
+    };
+    const qsizetype toldBefore = told.size();
+    ASSERT_TRUE(QFile::remove(dataFolder + "/brindlo.sqlite-wal"));
+    ASSERT_TRUE(failedCopy("first copy", "write-ahead log")) << app.historyStatus()->toStdString();
+    EXPECT_EQ(lastTold(), app.historyStatus());
     ASSERT_TRUE(QDir(dataFolder).removeRecursively());
-    pasteboard->setContents({PasteboardUTI::utf8PlainText},
-                            {{PasteboardUTI::utf8PlainText, "copied text"}});
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return app.historyStatus() &&
-                   app.historyStatus()->startsWith(AppCoordinator::captureFailurePrefix);
-        },
-        3000));
-    EXPECT_TRUE(app.historyStatus()->contains("deleted")) << app.historyStatus()->toStdString();
+    ASSERT_TRUE(failedCopy("copied text", "The history database"))
+        << app.historyStatus()->toStdString();
+    EXPECT_EQ(lastTold(), app.historyStatus());
+    EXPECT_EQ(told.size(), toldBefore + 2);
     app.clearHistory();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return lastTold().startsWith("Brindlo couldn't clear the history: "); }, 3000));

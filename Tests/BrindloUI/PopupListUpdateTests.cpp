@@ -301,5 +301,23 @@ TEST(PopupViewModelUpdate, AnIndexOutOfStepWithTheItemsIsBuiltAgain) {
     EXPECT_EQ(model.results(), whole.results());
 }
 
+TEST(PopupViewModelUpdate, AStoredItemDatedBeforeTheRestIsNotTrimmed) {
+    // The clock was set back: the new copy is the oldest created, and the store kept it.
+    const auto dated = [](const char* title, double created) {
+        ClipItem item;
+        item.id = QUuid::createUuid();
+        item.title = QString::fromLatin1(title);
+        item.createdAt = item.lastUsedAt = Timestamp{created};
+        return item;
+    };
+    const ClipItem older = dated("older", 1000);
+    const ClipItem newer = dated("newer", 1001);
+    const ClipItem copy = dated("copy", 5);
+    PopupViewModel model;
+    model.fill({newer, older});
+    model.update({copy}, {}, 2);
+    EXPECT_EQ(describe(model.items()), "newer, copy");
+}
+
 } // namespace
 } // namespace brindlo
