@@ -28,6 +28,8 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -200,7 +202,7 @@ TEST_F(SettingsWindowTests, GeneralTabStepsPicksAndSwitches) {
     auto* limit = find<QSpinBox>(QStringLiteral("historyLimit"));
     EXPECT_EQ(limit->text(), QStringLiteral("200 items"));
     limit->setFocus();
-    // A step is stored on Return, or after a pause; steps in a row are stored once.
+    // A step is stored on Return; steps in a row are stored once.
     QTest::keyClick(limit, Qt::Key_Up);
     EXPECT_EQ(preferences().historyLimit, 200);
     QTest::keyClick(limit, Qt::Key_Return);
@@ -209,7 +211,8 @@ TEST_F(SettingsWindowTests, GeneralTabStepsPicksAndSwitches) {
     QTest::keyClick(limit, Qt::Key_Down);
     QTest::keyClick(limit, Qt::Key_Down);
     EXPECT_EQ(preferences().historyLimit, 210);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return preferences().historyLimit == 190; }, 3000));
+    QTest::keyClick(limit, Qt::Key_Return);
+    EXPECT_EQ(preferences().historyLimit, 190);
     EXPECT_EQ(changes, before + 1);
     struct Bound {
         int start;
@@ -322,7 +325,7 @@ TEST_F(SettingsWindowTests, TheWheelNeverStoresAHistorySizePerNotch) {
     turn(5);
     EXPECT_EQ(limit->value(), 50);
 
-    // In the field, five notches are one change, stored once the user stops or leaves.
+    // In the field, five notches are one change, stored once the user leaves.
     limit->setFocus();
     const int before = changes;
     turn(5);
@@ -331,8 +334,61 @@ TEST_F(SettingsWindowTests, TheWheelNeverStoresAHistorySizePerNotch) {
     limit->clearFocus();
     EXPECT_EQ(preferences().historyLimit, 1);
     EXPECT_EQ(changes, before + 1);
-    QTest::qWait(GeneralSettingsView::historyLimitCommitPause.count() + 200);
-    EXPECT_EQ(changes, before + 1);
+}
+
+// Each size on the way would trim the history for good: steps by key or by the arrow buttons
+// store nothing; Return, leaving the field or closing the window stores where they ended.
+TEST_F(SettingsWindowTests, TheHistorySizeIsStoredOnlyWhenTheEditIsFinished) {
+    auto* limit = find<QSpinBox>(QStringLiteral("historyLimit"));
+    edit([](Preferences& p) { p.historyLimit = 50; });
+    const auto arrow = [limit](QStyle::SubControl button) {
+        QStyleOptionSpinBox option;
+        option.initFrom(limit);
+        option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+        option.buttonSymbols = limit->buttonSymbols();
+        option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        option.frame = true;
+        const QRect area =
+            limit->style()->subControlRect(QStyle::CC_SpinBox, &option, button, limit);
+        QTest::mouseClick(limit, Qt::LeftButton, {}, area.center());
+    };
+    const struct {
+        const char* name;
+        std::function<void()> finish;
+        int stored;
+    } endings[] = {
+        {"Return", [&] { QTest::keyClick(limit, Qt::Key_Return); }, 11},
+        {"Tab", [&] { QTest::keyClick(limit, Qt::Key_Tab); }, 11},
+        {"closing the window", [&] { window->close(); }, 11},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        edit([](Preferences& p) { p.historyLimit = 50; });
+        window->present();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        limit->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return limit->hasFocus(); }));
+        const int before = changes;
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(limit, Qt::Key_Down);
+        }
+        EXPECT_EQ(limit->value(), 1);
+        arrow(QStyle::SC_SpinBoxUp);
+        arrow(QStyle::SC_SpinBoxUp);
+        arrow(QStyle::SC_SpinBoxDown);
+        EXPECT_EQ(limit->value(), 11);
+        QTest::keyClick(limit, Qt::Key_Down);
+        // Other settings changing meanwhile leave the edit as it is.
+        edit([](Preferences& p) { p.fuzzySearchEnabled = !p.fuzzySearchEnabled; });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(limit->value(), 1);
+        EXPECT_EQ(preferences().historyLimit, 50);
+        EXPECT_EQ(changes, before + 1);
+        QTest::keyClick(limit, Qt::Key_Up);
+        ending.finish();
+        EXPECT_EQ(preferences().historyLimit, ending.stored);
+        EXPECT_EQ(changes, before + 2);
+    }
 }
 
 TEST_F(SettingsWindowTests, AppearanceTabPickersAndSliders) {

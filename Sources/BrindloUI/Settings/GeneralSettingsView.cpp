@@ -22,10 +22,9 @@ GeneralSettingsView::GeneralSettingsView(PreferencesStore& store, LoginItemServi
     historyLimit = new QSpinBox;
     historyLimit->setObjectName(QStringLiteral("historyLimit"));
     historyLimit->setSingleStep(10);
-    // A new size trims the history, so it counts only once the user is done, and a wheel
-    // turned over the page scrolls past the field without changing it.
-    bind(historyLimit, &Preferences::historyLimit, Preferences::historyLimitRange,
-         historyLimitCommitPause);
+    // A new size trims the history, and what it trims cannot come back: it counts only once
+    // the user is done, and a wheel turned over the page scrolls past the field.
+    bind(historyLimit, &Preferences::historyLimit, Preferences::historyLimitRange);
     historyLimit->setFocusPolicy(Qt::StrongFocus);
     historyLimit->installEventFilter(this);
     connect(historyLimit, &QSpinBox::valueChanged, historyLimit,

@@ -4,7 +4,6 @@
 #include "BrindloPlatform/LoginItemService.hpp"
 #include "BrindloUI/Settings/SettingsForm.hpp"
 
-#include <chrono>
 #include <optional>
 
 class QCheckBox;
@@ -20,9 +19,6 @@ class GeneralSettingsView final : public SettingsForm {
     Q_OBJECT
 
 public:
-    /// How long the history size waits after its last step before it is stored.
-    static constexpr std::chrono::milliseconds historyLimitCommitPause{800};
-
     GeneralSettingsView(PreferencesStore& store, LoginItemService& loginItems,
                         QWidget* parent = nullptr);
 

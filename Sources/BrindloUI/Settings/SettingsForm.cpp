@@ -11,11 +11,11 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace brindlo {
 
@@ -125,29 +125,36 @@ template void SettingsForm::bind(QSlider*, QLabel*, const QString&, double Prefe
                                  Preferences::DoubleRange);
 
 void SettingsForm::bind(QSpinBox* box, std::int64_t Preferences::*field,
-                        Preferences::IntRange range, std::chrono::milliseconds pause) {
+                        Preferences::IntRange range) {
     box->setRange(static_cast<int>(range.lowerBound), static_cast<int>(range.upperBound));
     // A typed number counts once it is complete: "500" typed digit by digit would store 5 on
     // the way.
     box->setKeyboardTracking(false);
-    auto* paused = new QTimer(box);
-    paused->setSingleShot(true);
-    paused->setInterval(pause);
-    const auto commit = [this, box, paused, field] {
-        paused->stop();
+    auto editing = std::make_shared<bool>(false);
+    const auto commit = [this, box, editing, field] {
+        if (!*editing) {
+            return;
+        }
+        *editing = false;
         const std::int64_t value = box->value();
         if (value != store.preferences().*field) {
             change(store, [&](Preferences& p) { p.*field = value; });
         }
     };
-    connect(box, &QSpinBox::valueChanged, paused, qOverload<>(&QTimer::start));
-    connect(paused, &QTimer::timeout, this, commit);
+    connect(box, &QSpinBox::valueChanged, this, [editing] { *editing = true; });
     connect(box, &QSpinBox::editingFinished, this, commit);
-    bindShown(box, [box, paused, field](const Preferences& p) {
-        if (!paused->isActive()) { // an edit in progress is kept
+    commits.push_back(commit);
+    bindShown(box, [box, editing, field](const Preferences& p) {
+        if (!*editing) { // an edit in progress is kept
             box->setValue(static_cast<int>(Preferences::clamped(p).*field));
         }
     });
+}
+
+void SettingsForm::finishEditing() {
+    for (const auto& commit : commits) {
+        commit();
+    }
 }
 
 void SettingsForm::bindShown(QWidget* control, std::function<void(const Preferences&)> show) {

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QWidget>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -35,6 +34,9 @@ public:
     /// A note in the footnote font and the secondary colour, wrapping.
     static QLabel* footnote(const QString& text);
 
+    /// Stores the edits still in progress, as leaving their fields would.
+    void finishEditing();
+
     /// Writes the whole settings value back with the change `edit` makes to a copy.
     template <typename Edit>
     static void change(PreferencesStore& store, Edit&& edit) {
@@ -62,10 +64,10 @@ protected:
     template <typename Value, typename Range>
     void bind(QSlider* slider, QLabel* valueText, const QString& unit, Value Preferences::*field,
               Range range);
-    /// The field stores `field` once the user is done: when it is left or Return pressed, or
-    /// `pause` after the last step. An edit in progress is not overwritten.
-    void bind(QSpinBox* field, std::int64_t Preferences::*value, Preferences::IntRange range,
-              std::chrono::milliseconds pause);
+    /// The field stores `field` once the user is done: when it is left, Return pressed or the
+    /// window closed (`finishEditing`); steps alone store nothing. An edit in progress is not
+    /// overwritten.
+    void bind(QSpinBox* field, std::int64_t Preferences::*value, Preferences::IntRange range);
 
     /// What a tab shows beyond its bound controls; runs after them on every change.
     virtual void refresh() {}
@@ -79,6 +81,7 @@ private:
 
     QVBoxLayout* sections;
     std::vector<std::pair<QWidget*, std::function<void(const Preferences&)>>> shown;
+    std::vector<std::function<void()>> commits; // of the fields that store once done
 };
 
 } // namespace brindlo

@@ -6,6 +6,7 @@
 #include "BrindloUI/Settings/ShortcutsSettingsView.hpp"
 #include "BrindloUI/SymbolImage.hpp"
 
+#include <QHideEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -38,6 +39,14 @@ SettingsWindow::SettingsWindow(PreferencesStore& store, LoginItemService& loginI
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabView);
+}
+
+void SettingsWindow::hideEvent(QHideEvent* event) {
+    // Closing the window finishes the edits in progress, as leaving their fields would.
+    for (SettingsForm* form : tabView->findChildren<SettingsForm*>()) {
+        form->finishEditing();
+    }
+    QWidget::hideEvent(event);
 }
 
 void SettingsWindow::present() {

@@ -30,6 +30,9 @@ public:
 
     QTabWidget* tabs() const { return tabView; }
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     QTabWidget* tabView;
 };
