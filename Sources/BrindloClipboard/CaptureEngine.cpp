@@ -46,7 +46,7 @@ PasteboardMonitor::PollOutcome CaptureEngine::handleChange() {
         return PasteboardMonitor::PollOutcome::settled;
     }
     // The limit of this change, even if the settings change while the task waits.
-    record(*std::move(made), currentPreferences.historyLimit);
+    record(*std::move(made), Preferences::usableHistoryLimit(currentPreferences.historyLimit));
     return PasteboardMonitor::PollOutcome::settled;
 }
 

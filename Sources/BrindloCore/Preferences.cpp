@@ -118,6 +118,23 @@ const Preferences& Preferences::defaults() {
     return value;
 }
 
+std::int64_t Preferences::usableHistoryLimit(std::int64_t limit) {
+    return std::clamp(limit, historyLimitRange.lowerBound, historyLimitRange.upperBound);
+}
+
+std::int64_t Preferences::usableTitleDisplayLength(std::int64_t length) {
+    return std::clamp(length, titleDisplayLengthRange.lowerBound,
+                      titleDisplayLengthRange.upperBound);
+}
+
+double Preferences::usableImagePreviewHeight(double height) {
+    if (std::isnan(height)) {
+        return defaults().imagePreviewHeight;
+    }
+    return std::clamp(height, imagePreviewHeightRange.lowerBound,
+                      imagePreviewHeightRange.upperBound);
+}
+
 Preferences Preferences::clamped(Preferences value) {
     value.historyLimit =
         std::clamp(value.historyLimit, historyLimitRange.lowerBound, historyLimitRange.upperBound);

@@ -50,6 +50,11 @@ struct Preferences {
 
     /// The clamping initializer: the only place the three ranges are enforced.
     static Preferences clamped(Preferences value);
+    /// A stored value as its readers use it: loading keeps any decodable value, so each reader
+    /// of these three settings goes through the ranges (a NaN height gives the default).
+    static std::int64_t usableHistoryLimit(std::int64_t limit);
+    static std::int64_t usableTitleDisplayLength(std::int64_t length);
+    static double usableImagePreviewHeight(double height);
 
     /// The user's combination for the command, else its default.
     KeyCombo combo(PopupAction action) const;

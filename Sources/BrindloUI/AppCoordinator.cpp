@@ -71,7 +71,7 @@ void AppCoordinator::start() {
     if (services.makePopup) {
         popupController = services.makePopup(clipStore, current, paster);
     }
-    appliedHistoryLimit = current.historyLimit;
+    appliedHistoryLimit = Preferences::usableHistoryLimit(current.historyLimit);
     if (popupController) {
         const QPointer<AppCoordinator> self(this);
         popupController->setNoticeHandler([self](const PopupNotice& notice) {
@@ -154,9 +154,10 @@ void AppCoordinator::apply(const Preferences& changed) {
     updateScreenshotWatcher(changed);
     // The popup applies the other fields to the list it holds; only a new limit changes the
     // history itself.
-    if (clipStore && changed.historyLimit != appliedHistoryLimit) {
-        appliedHistoryLimit = changed.historyLimit;
-        trimThenReload(clipStore, changed.historyLimit, QPointer<AppCoordinator>(this));
+    const std::int64_t limit = Preferences::usableHistoryLimit(changed.historyLimit);
+    if (clipStore && limit != appliedHistoryLimit) {
+        appliedHistoryLimit = limit;
+        trimThenReload(clipStore, limit, QPointer<AppCoordinator>(this));
     }
 }
 

@@ -56,8 +56,8 @@ void PopupController::applyPreferencesToModel() {
     const Preferences& p = settings;
     viewModel->setSearchMode(p.fuzzySearchEnabled ? SearchMode::fuzzy : SearchMode::substring);
     viewModel->setSortOrder(p.sortOrder);
-    viewModel->setTitleDisplayLength(p.titleDisplayLength);
-    viewModel->setImagePreviewHeight(p.imagePreviewHeight);
+    viewModel->setTitleDisplayLength(Preferences::usableTitleDisplayLength(p.titleDisplayLength));
+    viewModel->setImagePreviewHeight(Preferences::usableImagePreviewHeight(p.imagePreviewHeight));
     QList<PopupViewModel::ShortcutHint> hints{
         {QStringLiteral("move"),
          {QStringLiteral("\u2191"), QStringLiteral("\u2193")},
@@ -213,7 +213,7 @@ QCoro::Task<> PopupController::reload() {
 }
 
 void PopupController::itemStored(const ClipItem& item) {
-    feed->put({item}, {}, settings.historyLimit);
+    feed->put({item}, {}, Preferences::usableHistoryLimit(settings.historyLimit));
 }
 
 // Keyboard handling.

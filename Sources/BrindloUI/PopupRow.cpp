@@ -1,5 +1,6 @@
 #include "BrindloUI/PopupRow.hpp"
 
+#include "BrindloCore/Preferences.hpp"
 #include "BrindloCore/VirtualKey.hpp"
 #include "BrindloUI/KeyDisplay.hpp"
 #include "BrindloUI/SymbolImage.hpp"
@@ -133,7 +134,8 @@ int PopupRow::height(double previewHeight) {
     // Asked for every row at each layout of the list: the fonts are measured once.
     static const double text = QFontMetricsF(UIStyle::systemFont(13)).height() + 2 +
                                QFontMetricsF(UIStyle::systemFont(11)).height();
-    return int(std::ceil(std::max(previewHeight, text))) + 2 * verticalPadding;
+    return int(std::ceil(std::max(Preferences::usableImagePreviewHeight(previewHeight), text))) +
+           2 * verticalPadding;
 }
 
 void PopupRow::paint(QPainter& painter, const QRect& rect, const State& state,
@@ -148,7 +150,8 @@ void PopupRow::paint(QPainter& painter, const QRect& rect, const State& state,
     }
     const QRect content =
         rect.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
-    const int preview = int(std::lround(state.previewHeight));
+    const int preview =
+        int(std::lround(Preferences::usableImagePreviewHeight(state.previewHeight)));
     const QRect icon(content.left(), content.center().y() - preview / 2 + 1, preview, preview);
 
     if (item.kind == ClipKind::image && state.thumbnail && !state.thumbnail->isNull()) {

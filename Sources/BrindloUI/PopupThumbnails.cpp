@@ -32,18 +32,7 @@ PopupThumbnails::provider(std::weak_ptr<PopupThumbnails> thumbnails) {
 }
 
 int PopupThumbnails::pixelSize(double imagePreviewHeight) {
-    const double pixels = imagePreviewHeight * 2;
-    if (std::isfinite(pixels) && pixels >= 1 && pixels <= std::numeric_limits<int>::max()) {
-        return int(pixels);
-    }
-    // Stored settings are not clamped; a height no pixel count can follow falls into the range
-    // the settings window offers.
-    const double height =
-        std::isfinite(imagePreviewHeight)
-            ? std::clamp(imagePreviewHeight, Preferences::imagePreviewHeightRange.lowerBound,
-                         Preferences::imagePreviewHeightRange.upperBound)
-            : 40.0;
-    return int(height * 2);
+    return int(Preferences::usableImagePreviewHeight(imagePreviewHeight) * 2);
 }
 
 QCoro::Task<std::optional<QImage>> PopupThumbnails::load(std::shared_ptr<PopupThumbnails> self,

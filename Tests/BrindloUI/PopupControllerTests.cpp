@@ -479,8 +479,8 @@ TEST_F(PopupControllerTest, ThumbnailsAreTwiceThePreviewHeight) {
     const struct {
         double height;
         int pixels;
-    } cases[] = {{40, 80},  {57.9, 115}, {200, 400},  {12, 24}, // stored beyond the window's range
-                 {nan, 80}, {-5, 48},    {1e300, 192}};         // no pixel count: the range
+    } cases[] = {{40, 80},  {57.9, 115}, {200, 192},  {12, 48}, // stored beyond the window's range
+                 {nan, 80}, {-5, 48},    {1e300, 192}};
     for (const auto& c : cases) {
         EXPECT_EQ(PopupThumbnails::pixelSize(c.height), c.pixels) << c.height;
     }
@@ -488,11 +488,11 @@ TEST_F(PopupControllerTest, ThumbnailsAreTwiceThePreviewHeight) {
     const QByteArray png = pngBytes(QSize(1000, 500), Qt::red);
     const ClipItem image = add("shot", false, 1, ClipKind::image, png);
     Preferences tall = Preferences::defaults();
-    tall.imagePreviewHeight = 200;
+    tall.imagePreviewHeight = 200; // stored beyond the range: its top, 96, is used
     make(tall);
     const auto thumbnail = test::await(controller->thumbnail(image));
     ASSERT_TRUE(thumbnail);
-    EXPECT_EQ(thumbnail->size(), QSize(400, 200));
+    EXPECT_EQ(thumbnail->size(), QSize(192, 96));
 }
 
 TEST_F(PopupControllerTest, RowsShowThumbnailsFromTheOneBoundedCache) {
