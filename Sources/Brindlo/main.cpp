@@ -1,4 +1,5 @@
 #include "Brindlo/AppDelegate.hpp"
+#include "Brindlo/QuitSignals.hpp"
 #include "BrindloCore/Brindlo.hpp"
 #include "BrindloPlatformX11/InstanceChannel.hpp"
 #include "BrindloPlatformX11/InstanceLock.hpp"
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
     // Lives in the tray: closing the welcome or settings window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // exit(), as the quit key: the popup declines to close. Declared before the delegate so that
+    // a second signal still ends a slow shutdown.
+    const QuitSignals quitSignals([] { QCoreApplication::exit(0); });
     AppDelegate delegate;
     std::unique_ptr<InstanceChannel> channel;
     QTimer::singleShot(0, &delegate, [&] {

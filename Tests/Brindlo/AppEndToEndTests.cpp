@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <SQLiteCpp/Database.h>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +162,49 @@ TEST_F(AppEndToEndTest, KillingItMidStreamLosesNoRecordedCopy) {
     copyText("after the crash");
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return session.titles().contains("after the crash"); }, 5000));
+}
+
+// A logout, `kill` or Ctrl+C quits as the menu does: the writes done, the log copied into the
+// main file and closed, exit status 0.
+TEST_F(AppEndToEndTest, TerminationSignalsQuitCleanlyAndTheMainFileHoldsTheHistory) {
+    presetSettings([](Preferences&) {});
+    const struct {
+        const char* name;
+        int signal;
+    } sentSignals[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    int copies = 0;
+    for (const auto& sent : sentSignals) {
+        SCOPED_TRACE(sent.name);
+        QProcess& brindlo = session.launch();
+        ASSERT_TRUE(session.waitForTrayIcon());
+        for (int i = 0; i < 3; ++i) {
+            // The tray icon docks before capture starts: a copy made before then is made again
+            // (the same text again is not a new item).
+            const QString text = QStringLiteral("%1 copy %2").arg(sent.name).arg(i);
+            ++copies;
+            bool recorded = false;
+            for (int attempt = 0; attempt < 5 && !recorded; ++attempt) {
+                copyText(text);
+                recorded = waitForCount(copies, 4000);
+            }
+            ASSERT_TRUE(recorded) << "copy " << copies << " not recorded";
+        }
+        ::kill(pid_t(brindlo.processId()), sent.signal);
+        ASSERT_TRUE(brindlo.waitForFinished(30000));
+        EXPECT_EQ(brindlo.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(brindlo.exitCode(), 0);
+
+        const QString database = session.dataFolder() + "/brindlo.sqlite";
+        EXPECT_FALSE(QFile::exists(database + "-wal"));
+        QTemporaryDir alone;
+        ASSERT_TRUE(QFile::copy(database, alone.filePath("brindlo.sqlite")));
+        SQLite::Database copy(alone.filePath("brindlo.sqlite").toStdString(),
+                              SQLite::OPEN_READONLY);
+        EXPECT_EQ(copy.execAndGet("SELECT count(*) FROM item").getInt(), copies);
+    }
+    session.launch();
+    ASSERT_TRUE(session.waitForTrayIcon());
+    EXPECT_EQ(session.itemCount(), copies);
 }
 
 TEST_F(AppEndToEndTest, CtrlCommaAndCtrlQWorkInTheTrayMenuAndThePopup) {
