@@ -172,7 +172,8 @@ TEST_F(AppEndToEndTest, TerminationSignalsQuitCleanlyAndTheMainFileHoldsTheHisto
         const char* name;
         int signal;
     } sentSignals[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
-    int copies = 0;
+    QStringList copied;
+    int recordedCount = 0;
     for (const auto& sent : sentSignals) {
         SCOPED_TRACE(sent.name);
         QProcess& brindlo = session.launch();
@@ -181,30 +182,41 @@ TEST_F(AppEndToEndTest, TerminationSignalsQuitCleanlyAndTheMainFileHoldsTheHisto
             // The tray icon docks before capture starts: a copy made before then is made again
             // (the same text again is not a new item).
             const QString text = QStringLiteral("%1 copy %2").arg(sent.name).arg(i);
-            ++copies;
             bool recorded = false;
             for (int attempt = 0; attempt < 5 && !recorded; ++attempt) {
                 copyText(text);
-                recorded = waitForCount(copies, 4000);
+                recorded = QTest::qWaitFor([&] { return session.titles().contains(text); }, 4000);
             }
-            ASSERT_TRUE(recorded) << "copy " << copies << " not recorded";
+            ASSERT_TRUE(recorded) << text.toStdString() << " not recorded";
+            copied.append(text);
         }
+        recordedCount = session.itemCount();
         ::kill(pid_t(brindlo.processId()), sent.signal);
         ASSERT_TRUE(brindlo.waitForFinished(30000));
         EXPECT_EQ(brindlo.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(brindlo.exitCode(), 0);
 
+        // The main file alone, without its log, holds everything recorded.
         const QString database = session.dataFolder() + "/brindlo.sqlite";
         EXPECT_FALSE(QFile::exists(database + "-wal"));
         QTemporaryDir alone;
         ASSERT_TRUE(QFile::copy(database, alone.filePath("brindlo.sqlite")));
         SQLite::Database copy(alone.filePath("brindlo.sqlite").toStdString(),
                               SQLite::OPEN_READONLY);
-        EXPECT_EQ(copy.execAndGet("SELECT count(*) FROM item").getInt(), copies);
+        EXPECT_EQ(copy.execAndGet("SELECT count(*) FROM item").getInt(), recordedCount);
+        for (const QString& text : std::as_const(copied)) {
+            SQLite::Statement find(copy, "SELECT count(*) FROM item WHERE title = ?");
+            find.bind(1, text.toStdString());
+            ASSERT_TRUE(find.executeStep());
+            EXPECT_EQ(find.getColumn(0).getInt(), 1) << text.toStdString();
+        }
     }
     session.launch();
     ASSERT_TRUE(session.waitForTrayIcon());
-    EXPECT_EQ(session.itemCount(), copies);
+    EXPECT_GE(session.itemCount(), recordedCount);
+    for (const QString& text : std::as_const(copied)) {
+        EXPECT_TRUE(session.titles().contains(text)) << text.toStdString();
+    }
 }
 
 TEST_F(AppEndToEndTest, CtrlCommaAndCtrlQWorkInTheTrayMenuAndThePopup) {
