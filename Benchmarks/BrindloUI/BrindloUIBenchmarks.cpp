@@ -20,8 +20,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <vector>
 
 using namespace brindlo;
 
@@ -195,7 +197,9 @@ void BM_FirstSearchKeyToFrame(benchmark::State& state) {
             settled = clock.nsecsElapsed();
         }
     };
-    double settledTotal = 0;
+    // Medians besides the mean: on a loaded machine a few late frames move the mean.
+    std::vector<double> firstFrames;
+    std::vector<double> settleTimes;
     for (auto _ : state) {
         clock.invalidate();
         firstFrame.reset();
@@ -219,10 +223,18 @@ void BM_FirstSearchKeyToFrame(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(double(*firstFrame) / 1e9);
-        settledTotal += double(*settled) / 1e6;
+        firstFrames.push_back(double(*firstFrame) / 1e6);
+        settleTimes.push_back(double(*settled) / 1e6);
     }
-    state.counters["settled_ms"] =
-        benchmark::Counter(settledTotal, benchmark::Counter::kAvgIterations);
+    const auto median = [](std::vector<double> values) {
+        if (values.empty()) {
+            return 0.0;
+        }
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["first_frame_median_ms"] = median(firstFrames);
+    state.counters["settled_median_ms"] = median(settleTimes);
 }
 BENCHMARK(BM_FirstSearchKeyToFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 

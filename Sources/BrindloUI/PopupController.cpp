@@ -221,6 +221,9 @@ void PopupController::itemStored(const ClipItem& item) {
 bool PopupController::handle(const KeyPress& event) {
     const QList<PopupKeyCommand> commands =
         PopupKeyMap::commands(event, settings, viewModel->isSearchFocused());
+    if (!commands.isEmpty()) {
+        viewModel->completeRefilter(); // a command acts on the rows of the query typed
+    }
     return std::any_of(commands.cbegin(), commands.cend(),
                        [this](const PopupKeyCommand& command) { return apply(command); });
 }

@@ -14,6 +14,7 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -29,6 +30,16 @@
 namespace brindlo {
 
 namespace {
+
+// Up to this many items a key in the search field searches at once; with more, the field shows
+// the key in the next frame and the search follows it.
+constexpr qsizetype searchAtOnceUpTo = 48;
+
+// Posted at low priority behind the frame's update request, so it runs once the frame is painted.
+QEvent::Type completeSearchEvent() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
 
 QWidget* divider(QWidget* parent) {
     auto line = new QWidget(parent);
@@ -162,8 +173,9 @@ PopupView::PopupView(PopupViewModel* model, PopupResultModel::ThumbnailProvider 
         }
     };
     connect(field, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (this->model) {
-            this->model->setQuery(text);
+        if (this->model && this->model->takeQuery(text, searchAtOnceUpTo)) {
+            QCoreApplication::postEvent(this, new QEvent(completeSearchEvent()),
+                                        Qt::LowEventPriority);
         }
     });
     connect(searchBar, &PopupSearchBar::clearClicked, this, [this] {
@@ -216,6 +228,16 @@ void PopupView::setTranslucent(bool value) {
     update();
 }
 
+bool PopupView::event(QEvent* event) {
+    if (event->type() == completeSearchEvent()) {
+        if (model) {
+            model->completeRefilter();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void PopupView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -242,6 +264,7 @@ bool PopupView::handleSearchKey(QKeyEvent* event) {
         return true;
     case VirtualKey::upArrow:
     case VirtualKey::downArrow: {
+        model->completeRefilter();
         const int step = press->keyCode == VirtualKey::upArrow ? -1 : 1;
         if (option) {
             const auto item = model->selectedItem();
@@ -254,6 +277,7 @@ bool PopupView::handleSearchKey(QKeyEvent* event) {
         return true;
     }
     case VirtualKey::returnKey:
+        model->completeRefilter();
         if (const auto item = model->selectedItem(); item && onActivate) {
             onActivate(*item);
         }
@@ -266,6 +290,7 @@ bool PopupView::handleSearchKey(QKeyEvent* event) {
         }
         return true;
     case VirtualKey::home:
+        model->completeRefilter();
         model->setSelectedIndex(model->results().isEmpty() ? std::nullopt
                                                            : std::optional<qsizetype>(0));
         return true;

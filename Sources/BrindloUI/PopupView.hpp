@@ -53,6 +53,7 @@ public:
     void showContextMenu(qsizetype row, const QPoint& globalPosition);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

@@ -57,6 +57,7 @@ void PopupViewModel::setCategory(ClipCategory category) {
     if (category == category_) {
         return;
     }
+    completeRefilter(); // a search still waiting leaves the selection to remember
     const ClipCategory old = category_;
     category_ = category;
     emit categoryChanged();
@@ -117,11 +118,34 @@ void PopupViewModel::setImagePreviewHeight(double height) {
 
 void PopupViewModel::setQuery(const QString& query) {
     if (query == query_) {
+        completeRefilter();
         return;
     }
     query_ = query;
     emit queryChanged();
     refilter();
+}
+
+bool PopupViewModel::takeQuery(const QString& query, qsizetype searchAtOnceUpTo) {
+    // The search still waiting first: the next one starts from the selection it leaves.
+    completeRefilter();
+    if (query == query_) {
+        return false;
+    }
+    if (index_.count() <= searchAtOnceUpTo) {
+        setQuery(query);
+        return false;
+    }
+    pendingAnchor_ = selectionAnchor();
+    query_ = query;
+    emit queryChanged();
+    return true;
+}
+
+void PopupViewModel::completeRefilter() {
+    if (pendingAnchor_) {
+        refilter();
+    }
 }
 
 void PopupViewModel::setSearchFocused(bool focused) {
@@ -148,6 +172,8 @@ void PopupViewModel::fill(const QList<ClipItem>& items) {
 
 void PopupViewModel::update(const QList<ClipItem>& changed, const QList<QUuid>& removed,
                             std::optional<std::int64_t> trimLimit) {
+    // The change is followed from the rows of the query's own search.
+    completeRefilter();
     IDSet gone;
     for (const QUuid& id : removed) {
         gone.insert(id);
@@ -316,7 +342,8 @@ void PopupViewModel::refilter() {
         }
     }
 
-    const std::optional<QUuid> anchor = selectionAnchor();
+    const std::optional<QUuid> anchor = pendingAnchor_ ? *pendingAnchor_ : selectionAnchor();
+    pendingAnchor_.reset();
 
     QList<SearchResult> results;
     results.reserve(all.size());
@@ -383,6 +410,7 @@ std::optional<ClipItem> PopupViewModel::selectedItem() const {
 }
 
 bool PopupViewModel::selectItem(qsizetype number) {
+    completeRefilter();
     if (number < 1 || number > results_.size()) {
         return false;
     }
@@ -391,6 +419,7 @@ bool PopupViewModel::selectItem(qsizetype number) {
 }
 
 void PopupViewModel::moveSelection(qsizetype delta) {
+    completeRefilter();
     if (results_.isEmpty()) {
         return;
     }
@@ -400,6 +429,7 @@ void PopupViewModel::moveSelection(qsizetype delta) {
 }
 
 void PopupViewModel::selectLast() {
+    completeRefilter();
     setSelectedIndex(results_.isEmpty() ? std::nullopt
                                         : std::optional<qsizetype>(results_.size() - 1));
 }

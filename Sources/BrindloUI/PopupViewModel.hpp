@@ -96,6 +96,15 @@ public:
     void setTitleDisplayLength(std::int64_t length);
     void setImagePreviewHeight(double height);
     void setQuery(const QString& query);
+    /// Takes `query` and leaves the rows, counts and selection as they are until
+    /// completeRefilter() (or any other refilter) searches with it, so a keystroke can show in
+    /// the field before the search. True when the search is left for later; false when the
+    /// query is unchanged or the index holds no more than `searchAtOnceUpTo` items and the
+    /// search was done at once.
+    bool takeQuery(const QString& query, qsizetype searchAtOnceUpTo);
+    /// The search for a query taken by takeQuery(); nothing when none waits.
+    void completeRefilter();
+    bool isRefilterPending() const { return pendingAnchor_.has_value(); }
     void setSearchFocused(bool focused);
     void setShortcutHints(const QList<ShortcutHint>& hints);
 
@@ -164,6 +173,8 @@ private:
     QList<SearchResult> results_;
     qsizetype pinnedCount_ = 0;
     std::optional<QList<QUuid>> resultsEdit_;
+    // While a search waits: the item selected before the query changed, which it keeps selected.
+    std::optional<std::optional<QUuid>> pendingAnchor_;
     Counts counts_;
     ClipCategory category_ = ClipCategory::text;
     Selections selectionByCategory_;

@@ -247,6 +247,54 @@ TEST(PopupViewTest, TheResultModelStaysConsistentThroughRefills) {
               "text: one");
 }
 
+// In a long list a typed key shows in the field first and the search follows once that frame
+// is painted: the list settles on the search, with the selection it would keep, and a command
+// given before then acts on the search's rows.
+TEST(PopupViewTest, TypingShowsTheKeyFirstAndSettlesOnTheSearch) {
+    Fixture f;
+    QList<ClipItem> items;
+    for (int i = 0; i < 200; ++i) {
+        items.append(makeItem(i == 5     ? QStringLiteral("lazy dog")
+                              : i == 150 ? QStringLiteral("zebra")
+                                         : QStringLiteral("note %1").arg(i)));
+    }
+    f.model.fill(items);
+    f.model.setSelectedIndex(150);
+    const auto settledOn = [&](const QString& query) {
+        PopupViewModel whole;
+        whole.fill(items);
+        whole.setQuery(query);
+        EXPECT_EQ(f.model.results(), whole.results()) << query.toStdString();
+        EXPECT_EQ(f.model.counts(), whole.counts());
+        ASSERT_TRUE(f.model.selectedItem().has_value());
+        EXPECT_EQ(f.model.selectedItem()->title, "zebra");
+        const QModelIndexList selected = f.view.resultModel()->selectionModel()->selectedIndexes();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.front().data().toString(), "zebra");
+    };
+
+    f.press(Qt::Key_Z);
+    EXPECT_EQ(f.view.searchField()->text(), "z");
+    EXPECT_EQ(f.model.query(), "z");
+    EXPECT_TRUE(f.model.isRefilterPending());
+    EXPECT_EQ(f.model.results().size(), 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.model.isRefilterPending(); }, 5000));
+    settledOn("z");
+
+    // Moved off zebra, then "ze" and Return before its search: the search's first row, zebra.
+    const auto& results = f.model.results();
+    f.model.setSelectedIndex(
+        std::find_if(results.cbegin(), results.cend(),
+                     [](const SearchResult& r) { return r.item.title == "lazy dog"; }) -
+        results.cbegin());
+    f.press(Qt::Key_E);
+    EXPECT_TRUE(f.model.isRefilterPending());
+    EXPECT_EQ(f.model.selectedItem()->title, "lazy dog");
+    f.press(Qt::Key_Return);
+    EXPECT_EQ(f.calls, QStringList{"activate zebra"});
+    settledOn("ze");
+}
+
 TEST(PopupViewTest, TextSizesFollowTheDesktopFont) {
     const QFont desktop = QApplication::font();
     QFont large = desktop;
