@@ -89,7 +89,8 @@ void PasteboardMonitor::stop() {
         reports.subscribe(nullptr);
     }
     reportDriven = false;
-    burstStart.reset();
+    lastCheck.reset();
+    checkDue = false;
     handler = nullptr;
     running = false;
 }
@@ -99,20 +100,22 @@ bool PasteboardMonitor::isTimerActive() const {
 }
 
 void PasteboardMonitor::changeReported() {
-    if (!timer || !reportDriven) {
-        return;
+    if (!timer || !reportDriven || checkDue) {
+        return; // the check already due reads the newest change
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (!burstStart) {
-        burstStart = now;
+    // Checked from the event loop, never inside the report.
+    auto wait = std::chrono::milliseconds(0);
+    if (lastCheck) {
+        wait = std::chrono::ceil<std::chrono::milliseconds>(
+            settleTime - (std::chrono::steady_clock::now() - *lastCheck));
     }
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(longestSettling - (now - *burstStart));
-    timer->start(std::clamp(left, std::chrono::milliseconds(0), settleTime));
+    checkDue = true;
+    timer->start(std::clamp(wait, std::chrono::milliseconds(0), settleTime));
 }
 
 void PasteboardMonitor::tick() {
-    burstStart.reset();
+    lastCheck = std::chrono::steady_clock::now();
+    checkDue = false;
     const std::weak_ptr<const bool> monitorAlive = alive;
     poll();
     if (monitorAlive.expired()) {

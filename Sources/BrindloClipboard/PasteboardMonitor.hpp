@@ -34,11 +34,10 @@ public:
         std::function<void(std::function<void()>)> subscribe;
     };
 
-    /// A report is followed by a check this long after the last report of a burst, so a
-    /// client that sets the clipboard several times in a row is read once.
+    /// A report is checked at once; reports that follow a check within this time are checked
+    /// once, when it is over, so a client that sets the clipboard several times in a row is
+    /// read twice at most.
     static constexpr std::chrono::milliseconds settleTime{10};
-    /// A burst that goes on is checked this long after its first report all the same.
-    static constexpr std::chrono::milliseconds longestSettling{50};
 
     PasteboardMonitor(MonitorConfiguration configuration, ChangeCountProvider changeCountProvider,
                       ChangeReports reports = {});
@@ -74,7 +73,10 @@ private:
     ChangeCountProvider changeCountProvider;
     ChangeReports reports;
     bool reportDriven = false;
-    std::optional<std::chrono::steady_clock::time_point> burstStart;
+    /// When the last check ran, and whether the timer waits for a report's check (rather than
+    /// a retry).
+    std::optional<std::chrono::steady_clock::time_point> lastCheck;
+    bool checkDue = false;
     std::unique_ptr<QTimer> timer;
     ChangeHandler handler;
     std::optional<std::int64_t> lastSeenChangeCount;
