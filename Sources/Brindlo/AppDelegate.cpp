@@ -36,6 +36,10 @@ AppCoordinator::Services systemServices(UserDefaults& defaults,
     AppCoordinator::Services services;
     services.defaults = &defaults;
     services.pasteboard = std::make_shared<X11Pasteboard>();
+    services.makeReadingPasteboard = [] {
+        return std::make_shared<X11Pasteboard>(std::chrono::seconds(5),
+                                               X11Pasteboard::Thread::reading);
+    };
     services.workspace = std::make_shared<X11Workspace>();
     services.hotKeySystem = std::make_shared<X11HotKeySystem>();
     services.syntheticInput = std::make_shared<X11SyntheticInput>();

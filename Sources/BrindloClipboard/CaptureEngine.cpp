@@ -1,6 +1,9 @@
 #include "BrindloClipboard/CaptureEngine.hpp"
 
 #include <QCoreApplication>
+#include <QTimer>
+
+#include <cmath>
 
 #include <exception>
 
@@ -12,7 +15,7 @@ CaptureEngine::CaptureEngine(std::shared_ptr<PasteboardReading> reader,
                              CaptureService capture, Clock now)
     : reader(std::move(reader)), filter(filter), capture(capture), store(std::move(store)),
       monitor(configuration, std::weak_ptr<PasteboardReading>(this->reader)), now(std::move(now)),
-      currentPreferences(std::move(preferences)) {}
+      currentPreferences(std::move(preferences)), monitorConfiguration(configuration) {}
 
 CaptureEngine::~CaptureEngine() = default;
 
@@ -24,6 +27,9 @@ void CaptureEngine::start(bool capturingCurrentContents) {
 
 void CaptureEngine::stop() {
     monitor.stop();
+    ++generation;
+    reading = false;
+    readAgain = false;
 }
 
 PasteboardMonitor::PollOutcome CaptureEngine::pollNow() {
@@ -31,7 +37,62 @@ PasteboardMonitor::PollOutcome CaptureEngine::pollNow() {
 }
 
 PasteboardMonitor::PollOutcome CaptureEngine::handleChange() {
-    const PasteboardReadOutcome outcome = reader->readSnapshot(filter, currentPreferences);
+    if (reading) {
+        readAgain = true;
+        return PasteboardMonitor::PollOutcome::settled;
+    }
+    retriesLeft = 2;
+    answeredAtOnce.reset();
+    startRead();
+    return answeredAtOnce.value_or(PasteboardMonitor::PollOutcome::settled);
+}
+
+void CaptureEngine::startRead() {
+    reading = true;
+    readAgain = false;
+    starting = true;
+    ++readsStarted;
+    const QPointer<CaptureEngine> self(this);
+    reader->readSnapshotLater(filter, currentPreferences,
+                              [engine = QPointer<CaptureEngine>(this),
+                               started = generation](PasteboardReadOutcome outcome) {
+                                  if (engine && engine->generation == started) {
+                                      engine->readDone(std::move(outcome));
+                                  }
+                              });
+    if (self) {
+        starting = false;
+    }
+}
+
+void CaptureEngine::readDone(PasteboardReadOutcome outcome) {
+    reading = false;
+    const bool atOnce = starting;
+    const std::uint64_t current = generation;
+    const QPointer<CaptureEngine> self(this);
+    const PasteboardMonitor::PollOutcome answer = handleOutcome(outcome);
+    if (!self || generation != current) {
+        return; // a handler stopped or released the engine
+    }
+    if (atOnce) {
+        answeredAtOnce = answer; // the monitor retries, on its ticks
+        return;
+    }
+    if (readAgain) {
+        startRead();
+    } else if (answer == PasteboardMonitor::PollOutcome::notReady && retriesLeft > 0) {
+        --retriesLeft;
+        const auto interval =
+            std::chrono::milliseconds(std::llround(monitorConfiguration.interval * 1000));
+        QTimer::singleShot(interval, this, [this, current, read = readsStarted] {
+            if (generation == current && readsStarted == read && !reading) {
+                startRead();
+            }
+        });
+    }
+}
+
+PasteboardMonitor::PollOutcome CaptureEngine::handleOutcome(const PasteboardReadOutcome& outcome) {
     if (const PrivacyFilter::Decision* decision = outcome.rejection()) {
         if (decision->kind() == PrivacyFilter::Decision::Kind::denyEmptyPasteboard) {
             return PasteboardMonitor::PollOutcome::notReady; // the monitor asks again, silently

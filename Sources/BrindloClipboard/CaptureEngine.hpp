@@ -12,15 +12,18 @@
 #include <QObject>
 #include <QPointer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace brindlo {
 
 /// The road of one copy: for every change the monitor sees, read a snapshot, report
 /// rejections, and record accepted copies through the store (insert, then trim) in a task on
-/// the main thread. Main thread only.
+/// the main thread. One read at a time: a change seen while one goes on is read (the newest)
+/// as soon as it ends. Main thread only.
 class CaptureEngine final : public QObject {
 public:
     class Event {
@@ -67,12 +70,15 @@ public:
     ~CaptureEngine() override;
 
     /// Starts (or restarts) polling; with `capturingCurrentContents` what is on the pasteboard
-    /// now is read before this returns.
+    /// now is read (before this returns where the reader answers at once).
     void start(bool capturingCurrentContents);
     void stop();
     bool isRunning() const { return monitor.isRunning(); }
-    /// Handles the current change once, outside the monitor's bookkeeping.
+    /// Handles the current change once, outside the monitor's bookkeeping; settled while the
+    /// read goes on elsewhere.
     PasteboardMonitor::PollOutcome pollNow();
+    /// Whether a read is under way.
+    bool isReading() const { return reading; }
 
     /// Read at every change; a new value applies from the next change on.
     const Preferences& preferences() const { return currentPreferences; }
@@ -83,6 +89,9 @@ public:
 
 private:
     PasteboardMonitor::PollOutcome handleChange();
+    void startRead();
+    void readDone(PasteboardReadOutcome outcome);
+    PasteboardMonitor::PollOutcome handleOutcome(const PasteboardReadOutcome& outcome);
     void report(const Event& event);
     void record(CaptureService::Capture capture, std::int64_t historyLimit);
     static QCoro::Task<> recordCapture(std::shared_ptr<ClipboardStoring> store,
@@ -97,6 +106,19 @@ private:
     Clock now;
     Preferences currentPreferences;
     EventHandler eventHandler;
+    MonitorConfiguration monitorConfiguration;
+    bool reading = false;
+    /// A change was seen while a read went on.
+    bool readAgain = false;
+    /// Inside startRead: an outcome now is the answer of the monitor's call.
+    bool starting = false;
+    std::optional<PasteboardMonitor::PollOutcome> answeredAtOnce;
+    /// Further tries of a change a read elsewhere found not ready, as the monitor's ticks would.
+    int retriesLeft = 0;
+    /// Moves with every stop: outcomes of reads started before are dropped.
+    std::uint64_t generation = 0;
+    /// Reads started so far: a retry is moot once another read started.
+    std::uint64_t readsStarted = 0;
 };
 
 } // namespace brindlo

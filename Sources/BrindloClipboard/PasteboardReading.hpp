@@ -27,6 +27,15 @@ public:
     /// Reads the current change, letting the filter rule before any data is requested.
     virtual PasteboardReadOutcome readSnapshot(const PrivacyFilter& filter,
                                                const Preferences& preferences) = 0;
+    using ReadDone = std::function<void(PasteboardReadOutcome)>;
+    /// Reads like `readSnapshot`, without holding the main thread where the reader can: `done`
+    /// gets the outcome on the main thread, later or before this returns (here: always before).
+    /// Reads are handled in the order they were asked for; none is answered after the reader
+    /// is gone.
+    virtual void readSnapshotLater(const PrivacyFilter& filter, const Preferences& preferences,
+                                   ReadDone done) {
+        done(readSnapshot(filter, preferences));
+    }
 };
 
 } // namespace brindlo

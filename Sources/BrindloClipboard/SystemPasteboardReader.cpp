@@ -2,31 +2,107 @@
 
 #include "BrindloClipboard/PasteboardUTI.hpp"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
 
 namespace brindlo {
 
 SystemPasteboardReader::SystemPasteboardReader(std::shared_ptr<Pasteboard> pasteboard,
-                                               std::shared_ptr<Workspace> workspace)
-    : board(std::move(pasteboard)), workspace(std::move(workspace)) {}
+                                               std::shared_ptr<Workspace> workspace,
+                                               ReadingPasteboard readingPasteboard)
+    : board(std::move(pasteboard)), workspace(std::move(workspace)),
+      makeReadingBoard(std::move(readingPasteboard)) {}
+
+SystemPasteboardReader::~SystemPasteboardReader() {
+    if (!thread) {
+        return;
+    }
+    {
+        const std::lock_guard lock(readingBoardGuard);
+        if (readingBoard) {
+            readingBoard->interruptReads();
+        }
+    }
+    // The pasteboard goes on its own thread, where its event handling lives.
+    QMetaObject::invokeMethod(threadContext.get(), [this] {
+        const std::lock_guard lock(readingBoardGuard);
+        readingBoard.reset();
+    });
+    thread->quit();
+    thread->wait();
+    threadContext.reset();
+}
 
 std::int64_t SystemPasteboardReader::changeCount() const {
     return board->changeCount();
 }
 
+SystemPasteboardReader::Source SystemPasteboardReader::source() const {
+    Source found;
+    if (const auto application = workspace ? workspace->frontmostApplication() : nullptr) {
+        found.bundleID = application->bundleIdentifier();
+        found.name = application->localizedName();
+    }
+    return found;
+}
+
 PasteboardReadOutcome SystemPasteboardReader::readSnapshot(const PrivacyFilter& filter,
                                                            const Preferences& preferences) {
-    PasteboardSnapshot snapshot;
-    snapshot.changeCount = board->changeCount();
-    snapshot.types = board->types();
-    const QStringList targets = board->targets();
-    if (const auto application = workspace ? workspace->frontmostApplication() : nullptr) {
-        snapshot.sourceAppBundleID = application->bundleIdentifier();
-        snapshot.sourceAppName = application->localizedName();
+    return read(*board, source(), filter, preferences);
+}
+
+void SystemPasteboardReader::readSnapshotLater(const PrivacyFilter& filter,
+                                               const Preferences& preferences, ReadDone done) {
+    if (!makeReadingBoard || !QCoreApplication::instance()) {
+        done(readSnapshot(filter, preferences));
+        return;
     }
+    if (!thread) {
+        thread = std::make_unique<QThread>();
+        thread->setObjectName(QStringLiteral("clipboard reader"));
+        threadContext = std::make_unique<QObject>();
+        threadContext->moveToThread(thread.get());
+        thread->start();
+    }
+    // Asked on the main thread, where the workspace lives; the rest is read over there.
+    QMetaObject::invokeMethod(
+        threadContext.get(), [this, from = source(), filter, preferences, done = std::move(done),
+                              alive = std::weak_ptr<const bool>(alive)]() mutable {
+            std::shared_ptr<Pasteboard> reading;
+            {
+                const std::lock_guard lock(readingBoardGuard);
+                if (!readingBoard) {
+                    readingBoard = makeReadingBoard();
+                }
+                reading = readingBoard;
+            }
+            PasteboardReadOutcome outcome = read(*reading, std::move(from), filter, preferences);
+            // Told on the main thread, and only while the reader is there.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [alive, done = std::move(done), outcome = std::move(outcome)]() mutable {
+                    if (!alive.expired()) {
+                        done(std::move(outcome));
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+PasteboardReadOutcome SystemPasteboardReader::read(Pasteboard& board, Source source,
+                                                   const PrivacyFilter& filter,
+                                                   const Preferences& preferences) {
+    PasteboardSnapshot snapshot;
+    snapshot.changeCount = board.changeCount();
+    snapshot.types = board.types();
+    const QStringList targets = board.targets();
+    snapshot.sourceAppBundleID = std::move(source.bundleID);
+    snapshot.sourceAppName = std::move(source.name);
     // Another copy made while this one is read: nothing of this one may be kept, since what
     // follows would come from the new owner. Not ready, so the next poll reads the new one.
-    const auto superseded = [&] { return board->changeCount() != snapshot.changeCount; };
+    const auto superseded = [&] { return board.changeCount() != snapshot.changeCount; };
     const auto notReady = [] {
         return PasteboardReadOutcome::rejected(PrivacyFilter::Decision::denyEmptyPasteboard());
     };
@@ -39,7 +115,7 @@ PasteboardReadOutcome SystemPasteboardReader::readSnapshot(const PrivacyFilter& 
 
     // A list of files is taken as URLs alone: neither the files nor their icons are read.
     if (snapshot.types.contains(PasteboardUTI::fileURL)) {
-        snapshot.fileURLs = readFileURLs();
+        snapshot.fileURLs = readFileURLs(board);
         if (superseded()) {
             return notReady();
         }
@@ -48,7 +124,7 @@ PasteboardReadOutcome SystemPasteboardReader::readSnapshot(const PrivacyFilter& 
         }
         // A file list that names no local files (links, remote files) may now be typed by
         // what it holds: the copy is then read from its other types, under the same rules.
-        if (QStringList types = board->types(); types != snapshot.types && !superseded()) {
+        if (QStringList types = board.types(); types != snapshot.types && !superseded()) {
             snapshot.types = std::move(types);
             decision =
                 filter.decide(snapshot.types, snapshot.sourceAppBundleID, preferences, targets);
@@ -66,7 +142,7 @@ PasteboardReadOutcome SystemPasteboardReader::readSnapshot(const PrivacyFilter& 
         // Only what is left under the limit is received; a longer copy is refused without
         // holding more of it.
         Pasteboard::LimitedData read =
-            board->limitedData(type, std::max<std::int64_t>(preferences.maxItemBytes - total, 0));
+            board.limitedData(type, std::max<std::int64_t>(preferences.maxItemBytes - total, 0));
         if (superseded()) {
             return notReady();
         }
@@ -89,8 +165,8 @@ PasteboardReadOutcome SystemPasteboardReader::readSnapshot(const PrivacyFilter& 
     return PasteboardReadOutcome::snapshot(std::move(snapshot));
 }
 
-QList<QUrl> SystemPasteboardReader::readFileURLs() const {
-    QList<QUrl> urls = board->fileURLs();
+QList<QUrl> SystemPasteboardReader::readFileURLs(Pasteboard& board) {
+    QList<QUrl> urls = board.fileURLs();
     urls.removeIf([](const QUrl& url) { return !url.isValid() || !url.isLocalFile(); });
     return urls;
 }

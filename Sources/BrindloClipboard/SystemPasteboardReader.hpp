@@ -4,7 +4,13 @@
 #include "BrindloPlatform/Pasteboard.hpp"
 #include "BrindloPlatform/Workspace.hpp"
 
+#include <QObject>
+
+#include <functional>
 #include <memory>
+#include <mutex>
+
+class QThread;
 
 namespace brindlo {
 
@@ -16,10 +22,20 @@ namespace brindlo {
 /// for nothing after the total has passed the size limit; the platform pasteboard answers at
 /// once, with nothing, every later question about a change whose owner let one go unanswered.
 /// A change superseded by another copy while it is read is not ready: nothing of it is kept.
+///
+/// Given a way to make a pasteboard for reading, `readSnapshotLater` reads there, on a thread
+/// of the reader's own, so that a slow owner holds no other work up; the main thread only asks
+/// the workspace for the application in front.
 class SystemPasteboardReader final : public PasteboardReading {
 public:
+    /// Makes the pasteboard the reading thread reads through; called on that thread.
+    using ReadingPasteboard = std::function<std::shared_ptr<Pasteboard>()>;
+
     SystemPasteboardReader(std::shared_ptr<Pasteboard> pasteboard,
-                           std::shared_ptr<Workspace> workspace);
+                           std::shared_ptr<Workspace> workspace,
+                           ReadingPasteboard readingPasteboard = {});
+    /// Ends a read under way at once and waits for the reading thread to go.
+    ~SystemPasteboardReader() override;
 
     std::int64_t changeCount() const override;
     bool reportsChanges() const override { return board->reportsChanges(); }
@@ -28,15 +44,34 @@ public:
     }
     PasteboardReadOutcome readSnapshot(const PrivacyFilter& filter,
                                        const Preferences& preferences) override;
+    void readSnapshotLater(const PrivacyFilter& filter, const Preferences& preferences,
+                           ReadDone done) override;
 
     const std::shared_ptr<Pasteboard>& pasteboard() const { return board; }
 
 private:
+    /// The application in front when a read starts.
+    struct Source {
+        std::optional<QString> bundleID;
+        std::optional<QString> name;
+    };
+    Source source() const;
+    static PasteboardReadOutcome read(Pasteboard& from, Source source, const PrivacyFilter& filter,
+                                      const Preferences& preferences);
     /// Asked only of a change that offers file URLs: on X11 the question costs a request.
-    QList<QUrl> readFileURLs() const;
+    static QList<QUrl> readFileURLs(Pasteboard& from);
 
     std::shared_ptr<Pasteboard> board;
     std::shared_ptr<Workspace> workspace;
+    ReadingPasteboard makeReadingBoard;
+    /// The reading thread and what lives there; made on the first read.
+    std::unique_ptr<QThread> thread;
+    std::unique_ptr<QObject> threadContext;
+    /// Outcomes reach the main thread only while it lives: none for a gone reader.
+    std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
+    /// The reading thread's pasteboard, set there; guarded for `interruptReads`.
+    std::mutex readingBoardGuard;
+    std::shared_ptr<Pasteboard> readingBoard;
 };
 
 } // namespace brindlo

@@ -13,7 +13,7 @@
 namespace brindlo {
 
 /// The general pasteboard as the capture and writing code sees it, in type identifiers
-/// ("public.utf8-plain-text", …). Used on the main thread.
+/// ("public.utf8-plain-text", …). Used on the thread that made it.
 class Pasteboard {
 public:
     Pasteboard() = default;
@@ -54,6 +54,9 @@ public:
     }
     /// The offered file URLs (file: scheme only); empty when there are none.
     virtual QList<QUrl> fileURLs() const = 0;
+    /// Ends the read under way, and every later one, at once with nothing. The one call that
+    /// may come from another thread: for a pasteboard read on a thread of its own that goes.
+    virtual void interruptReads() {}
 
     virtual void clearContents() = 0;
     /// Declares the types of the next write, in order, with no owner; false when the system

@@ -9,6 +9,8 @@
 #include <QSocketNotifier>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -28,7 +30,8 @@ constexpr qsizetype maxReservedBytes = 64 * 1024 * 1024;
 
 } // namespace
 
-X11ClipboardWatcher::X11ClipboardWatcher() {
+X11ClipboardWatcher::X11ClipboardWatcher(bool notifies) {
+    wakeDescriptor = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     int screenNumber = 0;
     connection = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(connection)) {
@@ -86,7 +89,7 @@ X11ClipboardWatcher::X11ClipboardWatcher() {
     currentOwner = owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
     connected = true;
 
-    if (QCoreApplication::instance()) {
+    if (notifies && QCoreApplication::instance()) {
         notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection),
                                                      QSocketNotifier::Read);
         QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { drain(); });
@@ -97,6 +100,17 @@ X11ClipboardWatcher::~X11ClipboardWatcher() {
     notifier.reset();
     // xcb_connect never returns null; a failed connection is released the same way.
     xcb_disconnect(connection);
+    if (wakeDescriptor >= 0) {
+        ::close(wakeDescriptor);
+    }
+}
+
+void X11ClipboardWatcher::interrupt() {
+    interrupted = true;
+    if (wakeDescriptor >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wakeDescriptor, &one, sizeof one);
+    }
 }
 
 std::int64_t X11ClipboardWatcher::changeCount() {
@@ -355,7 +369,7 @@ X11ClipboardWatcher::Outcome X11ClipboardWatcher::waitFor(std::int64_t startCoun
         if (done()) {
             return Outcome::answered;
         }
-        if (!connected) {
+        if (!connected || interrupted) {
             return Outcome::refused;
         }
         if (Clock::now() >= deadline) {
@@ -370,8 +384,9 @@ void X11ClipboardWatcher::wait(Clock::time_point deadline) {
     if (remaining.count() <= 0) {
         return;
     }
-    pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
-    ::poll(&descriptor, 1, static_cast<int>(remaining.count()));
+    std::array<pollfd, 2> descriptors{
+        {{xcb_get_file_descriptor(connection), POLLIN, 0}, {wakeDescriptor, POLLIN, 0}}};
+    ::poll(descriptors.data(), wakeDescriptor >= 0 ? 2 : 1, static_cast<int>(remaining.count()));
 }
 
 void X11ClipboardWatcher::drain() {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -23,7 +24,8 @@ namespace brindlo {
 /// going away) and converts the selection to a target (its list of targets, or data, large data
 /// in increments) with a time limit for each answer. Qt's connection is left alone: Qt learns of
 /// changes only when its event loop gets to them, misses some whose timestamp is not newer than
-/// its own last write, and reads through a list of targets it keeps until then. Main thread only.
+/// its own last write, and reads through a list of targets it keeps until then. Used on the
+/// thread that made it; only `interrupt` may be called from another.
 class X11ClipboardWatcher final {
 public:
     using Clock = std::chrono::steady_clock;
@@ -58,7 +60,9 @@ public:
     static constexpr qsizetype maxTransferBytes = 512 * 1024 * 1024;
 
     /// Connects to $DISPLAY; without a server the count stays 0 and nobody owns the selection.
-    X11ClipboardWatcher();
+    /// With `notifies`, events are handled as they arrive (on this thread's event loop) and
+    /// changes reported; without, only when the watcher is asked something.
+    explicit X11ClipboardWatcher(bool notifies = true);
     ~X11ClipboardWatcher();
     X11ClipboardWatcher(const X11ClipboardWatcher&) = delete;
     X11ClipboardWatcher& operator=(const X11ClipboardWatcher&) = delete;
@@ -87,6 +91,8 @@ public:
     /// comes in increments). Data longer than `maxBytes` is not received further: tooLarge.
     Data fetchData(const QString& target, Clock::time_point deadline,
                    qsizetype maxBytes = maxTransferBytes);
+    /// Ends the wait under way and every later one at once (refused). Any thread.
+    void interrupt();
 
 private:
     Targets targetsOf(const Data& answer);
@@ -115,6 +121,9 @@ private:
     std::unique_ptr<QSocketNotifier> notifier;
     std::function<void()> onChange;
     bool changeToReport = false;
+    /// Written to by `interrupt`, so that a wait for the owner wakes up.
+    int wakeDescriptor = -1;
+    std::atomic<bool> interrupted{false};
 
     /// Requests write to properties taken in turn. One whose request was abandoned stays out of
     /// turn for a while: its owner may still write to it.

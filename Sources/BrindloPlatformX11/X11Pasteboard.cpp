@@ -57,9 +57,9 @@ QByteArray mozURLText(const QByteArray& bytes) {
 
 } // namespace
 
-X11Pasteboard::X11Pasteboard(std::chrono::milliseconds readBudget)
-    : watcher(std::make_unique<X11ClipboardWatcher>()), readBudget(readBudget),
-      timers(std::make_unique<QObject>()) {
+X11Pasteboard::X11Pasteboard(std::chrono::milliseconds readBudget, Thread thread)
+    : watcher(std::make_unique<X11ClipboardWatcher>(thread == Thread::main)),
+      readBudget(readBudget), thread(thread), timers(std::make_unique<QObject>()) {
     if (xcb_connection_t* qt = qtX11Connection()) {
         const xcb_setup_t* setup = xcb_get_setup(qt);
         qtResourceBase = setup->resource_id_base;
@@ -75,7 +75,11 @@ std::int64_t X11Pasteboard::changeCount() const {
 }
 
 bool X11Pasteboard::reportsChanges() const {
-    return watcher->isConnected();
+    return thread == Thread::main && watcher->isConnected();
+}
+
+void X11Pasteboard::interruptReads() {
+    watcher->interrupt();
 }
 
 QStringList X11Pasteboard::types() const {
@@ -198,7 +202,8 @@ const X11Pasteboard::Change& X11Pasteboard::current() const {
         known = Change{};
         known.count = state.count;
         known.owner = state.owner;
-        known.local = state.owner != XCB_WINDOW_NONE && ownedByThisProcess(state.owner);
+        known.local = thread == Thread::main && state.owner != XCB_WINDOW_NONE &&
+                      ownedByThisProcess(state.owner);
     }
     if (known.owner == XCB_WINDOW_NONE || known.targetsKnown || known.givenUp) {
         return known;

@@ -20,11 +20,17 @@ class X11MimeData;
 /// to type identifiers) and its data. Reading one change may block for `readBudget` in all,
 /// whatever its owner does; a change whose owner let a request go unanswered, or that used up the
 /// budget, counts as unavailable for every further question. Writes, and reads of this process's
-/// own copy, go through QClipboard. Needs a QGuiApplication; main thread only.
+/// own copy, go through QClipboard. Needs a QGuiApplication; used on the thread that made it.
 class X11Pasteboard final : public Pasteboard {
 public:
-    /// `readBudget` bounds the time the main thread may wait on the owner of one change.
-    explicit X11Pasteboard(std::chrono::milliseconds readBudget = std::chrono::seconds(5));
+    /// Whether the pasteboard is made for the main thread, or for reading on a thread of its
+    /// own: there this process's own copy is read through the server like any other (the main
+    /// thread answers), its events are handled only while it reads, and it writes nothing.
+    enum class Thread { main, reading };
+
+    /// `readBudget` bounds the time a read may wait on the owner of one change.
+    explicit X11Pasteboard(std::chrono::milliseconds readBudget = std::chrono::seconds(5),
+                           Thread thread = Thread::main);
     ~X11Pasteboard() override;
 
     std::int64_t changeCount() const override;
@@ -35,6 +41,7 @@ public:
     std::optional<QByteArray> data(const QString& type) const override;
     LimitedData limitedData(const QString& type, std::int64_t maxBytes) const override;
     QList<QUrl> fileURLs() const override;
+    void interruptReads() override;
 
     void clearContents() override;
     bool declareTypes(const QStringList& types) override;
@@ -84,6 +91,7 @@ private:
 
     std::unique_ptr<X11ClipboardWatcher> watcher;
     std::chrono::milliseconds readBudget;
+    Thread thread;
     /// Windows of Qt's connection share these bits: they tell our own clipboard owner apart.
     std::uint32_t qtResourceBase = 0;
     std::uint32_t qtResourceMask = 0;

@@ -67,6 +67,8 @@ void AppCoordinator::start() {
     clipStore = opened.store;
     const Preferences current = preferences();
 
+    // Copies are read from now on; what a copy does not need comes after.
+    startCapture(clipStore);
     auto paster = std::make_shared<Paster>(services.syntheticInput);
     if (services.makePopup) {
         popupController = services.makePopup(clipStore, current, paster);
@@ -80,7 +82,6 @@ void AppCoordinator::start() {
             }
         });
     }
-    startCapture(clipStore);
     if (popupController) {
         popupController->prewarm();
     }
@@ -102,7 +103,8 @@ void AppCoordinator::start() {
 }
 
 void AppCoordinator::startCapture(std::shared_ptr<ClipboardStoring> into) {
-    auto reader = std::make_shared<SystemPasteboardReader>(services.pasteboard, services.workspace);
+    auto reader = std::make_shared<SystemPasteboardReader>(services.pasteboard, services.workspace,
+                                                           services.makeReadingPasteboard);
     CaptureService service;
     service.titleCharacterLimit = titleCharacterLimit;
     service.searchTextCharacterLimit = searchTextCharacterLimit;

@@ -4,6 +4,7 @@
 #include "BrindloClipboard/ScreenshotRelay.hpp"
 #include "BrindloClipboard/ScreenshotRelayQueue.hpp"
 #include "BrindloClipboard/ScreenshotWatcher.hpp"
+#include "BrindloClipboard/SystemPasteboardReader.hpp"
 #include "BrindloCore/ClipboardStoring.hpp"
 #include "BrindloCore/PreferencesStore.hpp"
 #include "BrindloCore/Timestamp.hpp"
@@ -76,6 +77,9 @@ public:
     struct Services {
         UserDefaults* defaults = nullptr; // outlives the coordinator
         std::shared_ptr<Pasteboard> pasteboard;
+        /// Makes the pasteboard copies are read through on a thread of their own, so that a slow
+        /// owner holds up nothing else; without it they are read through `pasteboard`.
+        SystemPasteboardReader::ReadingPasteboard makeReadingPasteboard;
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<HotKeySystem> hotKeySystem;
         std::shared_ptr<SyntheticInput> syntheticInput;

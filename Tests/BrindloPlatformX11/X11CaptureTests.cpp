@@ -51,8 +51,12 @@ protected:
         ASSERT_TRUE(folder.isValid());
         store = std::make_shared<SQLiteClipboardStore>(folder.path(), ClipPayload::inlineByteLimit);
         pasteboard = std::make_shared<X11Pasteboard>();
-        reader =
-            std::make_shared<SystemPasteboardReader>(pasteboard, std::make_shared<X11Workspace>());
+        // Copies are read on a thread of their own, as in the application.
+        reader = std::make_shared<SystemPasteboardReader>(
+            pasteboard, std::make_shared<X11Workspace>(), [] {
+                return std::make_shared<X11Pasteboard>(std::chrono::seconds(5),
+                                                       X11Pasteboard::Thread::reading);
+            });
         engine = std::make_unique<CaptureEngine>(reader, store, Preferences{});
         engine->setOnEvent([this](const Event& event) { events.push_back(event); });
         // What earlier tests left on the clipboard is not this test's business.
@@ -231,25 +235,46 @@ QList<qint64> stallsDuring(const std::function<void()>& during, qint64 longerTha
     return stalls;
 }
 
-TEST_F(X11CaptureTests, ASilentOwnerHoldsTheMainThreadOncePerChange) {
-    const QList<qint64> stalls = stallsDuring(
-        [&] {
-            const Peer peer({QStringLiteral("own"), QStringLiteral("--silent"),
-                             QStringLiteral("text/plain=a"), QStringLiteral("text/html=<b>a</b>"),
-                             QStringLiteral("text/uri-list=file:///tmp/a")});
-            ASSERT_TRUE(peer.isReady());
-            // The first read and the monitor's two retries at 0.35 s, with room to spare.
-            waitUntil([] { return false; }, std::chrono::seconds(7));
-        },
-        1000);
-    for (const qint64 stall : stalls) {
-        std::cout << "silent owner held the main thread for " << stall << " ms\n";
-    }
-    ASSERT_EQ(stalls.size(), 1);
-    EXPECT_LT(stalls.at(0), 5600);
-    // A change that never showed its types is dropped without a report.
-    EXPECT_TRUE(events.empty());
+TEST_F(X11CaptureTests, WhileAnOwnerNeverAnswersTheMainThreadGoesOnAndAWriteIsRead) {
+    int beats = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++beats; });
+    heartbeat.start(10);
+    std::optional<Peer> silent;
+    silent.emplace(QStringList{QStringLiteral("own"), QStringLiteral("--silent"),
+                               QStringLiteral("text/plain=a"),
+                               QStringLiteral("text/html=<b>a</b>")});
+    ASSERT_TRUE(silent->isReady());
+    ASSERT_TRUE(waitUntil([&] { return engine->isReading(); }));
+    // The read waits for an owner that never answers; the event loop turns all the while.
+    const int beatsBefore = beats;
+    ASSERT_TRUE(waitUntil([&] { return beats >= beatsBefore + 5; }));
+    EXPECT_TRUE(engine->isReading());
 
+    // A paste writes meanwhile; once the stalled read has given up, the write is read.
+    const PasteboardWriter writer(pasteboard);
+    ASSERT_TRUE(writer.write({{utf8Text, QByteArray("written while stalled")}}, ClipKind::text));
+    EXPECT_EQ(xclipPaste(QStringLiteral("UTF8_STRING")), QByteArray("written while stalled"));
+    ASSERT_TRUE(waitForEvents(1, std::chrono::seconds(10)));
+    const auto* captured = events.back().as<Event::Captured>();
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(captured->item.title, QStringLiteral("written while stalled"));
+}
+
+TEST_F(X11CaptureTests, ASilentOwnerCostsOneReadAndTheNextCopyIsRecorded) {
+    {
+        const Peer peer({QStringLiteral("own"), QStringLiteral("--silent"),
+                         QStringLiteral("text/plain=a"), QStringLiteral("text/html=<b>a</b>"),
+                         QStringLiteral("text/uri-list=file:///tmp/a")});
+        ASSERT_TRUE(peer.isReady());
+        ASSERT_TRUE(waitUntil([&] { return engine->isReading(); }));
+        // The read gives up after its budget and asks nothing more of this change.
+        ASSERT_TRUE(waitUntil([&] { return !engine->isReading(); }, std::chrono::seconds(10)));
+        waitUntil([] { return false; }, std::chrono::milliseconds(1000)); // the retries
+        EXPECT_FALSE(engine->isReading());
+        // A change that never showed its types is dropped without a report.
+        EXPECT_TRUE(events.empty());
+    }
     xclipCopy("after the silent one");
     ASSERT_TRUE(waitForEvents(1));
     EXPECT_TRUE(events.back().as<Event::Captured>());
@@ -387,24 +412,24 @@ TEST_F(X11CaptureTests, AnOversizedCopyIsNotReceivedPastTheLimit) {
     }
 }
 
-TEST_F(X11CaptureTests, ASlowOwnerHoldsTheMainThreadAtMostFiveSecondsPerChange) {
+TEST_F(X11CaptureTests, ASlowOwnerIsGivenUpAfterItsBudgetWithoutHoldingTheMainThread) {
     // Pieces 1.5 s apart: the whole copy would take 30 s.
-    const QList<qint64> stalls = stallsDuring([&] {
+    int beats = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++beats; });
+    heartbeat.start(10);
+    {
         const Peer slow(QStringLiteral(BRINDLO_SELECTION_PEER),
                         {QStringLiteral("--chunk"), QStringLiteral("1000"),
                          QStringLiteral("--piece-delay"), QStringLiteral("1500"),
                          QStringLiteral("UTF8_STRING=#20000")});
         ASSERT_TRUE(slow.isReady());
+        ASSERT_TRUE(waitUntil([&] { return engine->isReading(); }));
+        const int beatsBefore = beats;
+        ASSERT_TRUE(waitUntil([&] { return beats >= beatsBefore + 5; }));
+        EXPECT_TRUE(engine->isReading());
         ASSERT_TRUE(waitForEvents(1, std::chrono::seconds(10)));
-        // The monitor's retries of the change ask nothing more.
-        waitUntil([] { return false; }, std::chrono::seconds(1));
-    });
-    qint64 total = 0;
-    for (const qint64 stall : stalls) {
-        std::cout << "slow owner held the main thread for " << stall << " ms\n";
-        total += stall;
     }
-    EXPECT_LE(total, 5300);
     const auto* rejected = events.at(0).as<Event::Rejected>();
     ASSERT_TRUE(rejected);
     EXPECT_EQ(rejected->decision.kind(), Kind::denyNoUsableContent);
