@@ -12,10 +12,10 @@ std::optional<QString> userFacingReason(PasteAvailability availability) {
         return std::nullopt;
     case PasteAvailability::accessibilityNotGranted:
         return QStringLiteral("Brindlo can't type into other apps on this display. The item is on "
-                              "the clipboard: paste it with Ctrl+V.");
+                              "the clipboard: paste it with Shift+Insert.");
     case PasteAvailability::secureInputActive:
         return QStringLiteral("Copied. Another program holds the keyboard, such as a password "
-                              "prompt \u2014 press Ctrl+V to paste.");
+                              "prompt \u2014 paste it with Shift+Insert.");
     }
     return std::nullopt;
 }

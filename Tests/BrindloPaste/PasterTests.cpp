@@ -231,10 +231,10 @@ TEST(PasteAvailabilityTest, ReasonsAndCanPaste) {
     EXPECT_EQ(userFacingReason(PasteAvailability::ready), std::nullopt);
     EXPECT_EQ(userFacingReason(PasteAvailability::accessibilityNotGranted),
               QString::fromUtf8("Brindlo can't type into other apps on this display. The item is "
-                                "on the clipboard: paste it with Ctrl+V."));
+                                "on the clipboard: paste it with Shift+Insert."));
     EXPECT_EQ(userFacingReason(PasteAvailability::secureInputActive),
               QString::fromUtf8("Copied. Another program holds the keyboard, such as a password "
-                                "prompt \xE2\x80\x94 press Ctrl+V to paste."));
+                                "prompt \xE2\x80\x94 paste it with Shift+Insert."));
 }
 
 } // namespace
