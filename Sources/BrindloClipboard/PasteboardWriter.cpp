@@ -42,12 +42,15 @@ std::optional<std::int64_t> PasteboardWriter::write(const QList<Representation>&
 }
 
 void PasteboardWriter::offerSelectionText(const QList<Representation>& representations) const {
-    // Terminals paste the primary selection, not the clipboard.
+    // Terminals paste the primary selection, not the clipboard: it holds what the clipboard
+    // holds, and an item without text leaves nothing older in it to be pasted instead.
     const auto text =
         std::find_if(representations.cbegin(), representations.cend(),
                      [](const Representation& r) { return r.uti == PasteboardUTI::utf8PlainText; });
     if (text != representations.cend()) {
         board->setSelectionText(QString::fromUtf8(text->data));
+    } else {
+        board->setSelectionWithoutText();
     }
 }
 

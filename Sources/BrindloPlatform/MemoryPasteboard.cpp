@@ -96,6 +96,16 @@ bool MemoryPasteboard::setSelectionText(const QString& text) {
         return false;
     }
     selection = text;
+    selectionOwned = true;
+    return true;
+}
+
+bool MemoryPasteboard::setSelectionWithoutText() {
+    if (refusingWrites) {
+        return false;
+    }
+    selection.reset();
+    selectionOwned = true;
     return true;
 }
 

@@ -25,6 +25,7 @@ public:
     bool setData(const QByteArray& data, const QString& type) override;
     bool writeURLs(const QList<QUrl>& urls) override;
     bool setSelectionText(const QString& text) override;
+    bool setSelectionWithoutText() override;
 
     /// Another owner's copy: a new change with these types in order, the given data per type
     /// (types without an entry are offered without data) and the given file URLs.
@@ -40,8 +41,10 @@ public:
     /// Writes are refused, as when another client keeps the pasteboard.
     void setRefusingWrites(bool refusing = true) { refusingWrites = refusing; }
 
-    /// The text last offered as the primary selection; none before any.
+    /// The text the primary selection offers; none before any write and after one without text.
     const std::optional<QString>& selectionText() const { return selection; }
+    /// Whether a write took the primary selection, with or without text.
+    bool ownsSelection() const { return selectionOwned; }
 
     /// Requests made of the owner since the last reset.
     int typesRequestCount() const { return typesRequests; }
@@ -64,6 +67,7 @@ private:
     QSet<QString> undeliverable;
     bool refusingWrites = false;
     std::optional<QString> selection;
+    bool selectionOwned = false;
 
     mutable int typesRequests = 0;
     mutable int fileURLRequests = 0;

@@ -71,6 +71,9 @@ public:
         Q_UNUSED(text);
         return false;
     }
+    /// Takes that selection with no text on offer, so that nothing it held before can be pasted
+    /// from it; false where the system has no such selection or refused.
+    virtual bool setSelectionWithoutText() { return false; }
 
 protected:
     /// Tells the handler that the change count moved, when the pasteboard reports changes.

@@ -177,11 +177,21 @@ bool X11Pasteboard::writeURLs(const QList<QUrl>& urls) {
 }
 
 bool X11Pasteboard::setSelectionText(const QString& text) {
-    if (!clipboard()->supportsSelection()) {
-        return false;
-    }
     auto* data = new QMimeData;
     data->setText(text);
+    return publishSelection(data);
+}
+
+bool X11Pasteboard::setSelectionWithoutText() {
+    // Qt's owner answers TARGETS and refuses every text target.
+    return publishSelection(new QMimeData);
+}
+
+bool X11Pasteboard::publishSelection(QMimeData* data) {
+    if (!clipboard()->supportsSelection()) {
+        delete data;
+        return false;
+    }
     clipboard()->setMimeData(data, QClipboard::Selection);
     xcb_connection_t* qt = qtX11Connection();
     if (qt == nullptr) {

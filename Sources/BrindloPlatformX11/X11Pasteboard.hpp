@@ -10,6 +10,8 @@
 #include <chrono>
 #include <memory>
 
+class QMimeData;
+
 namespace brindlo {
 
 class X11ClipboardWatcher;
@@ -48,6 +50,7 @@ public:
     bool setData(const QByteArray& data, const QString& type) override;
     bool writeURLs(const QList<QUrl>& urls) override;
     bool setSelectionText(const QString& text) override;
+    bool setSelectionWithoutText() override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -83,6 +86,8 @@ private:
     X11MimeData* ownData() const;
     /// Hands `data` to Qt and makes sure the server sees this process as the owner.
     bool publish(X11MimeData* data);
+    /// Hands `data` to Qt as the primary selection and makes sure the server sees us own it.
+    bool publishSelection(QMimeData* data);
     bool claimWithCurrentTime();
     /// Claims `selection` for Qt's owner window with the server's time now.
     bool claimForQt(xcb_atom_t selection);

@@ -82,13 +82,18 @@ TEST_F(PasteboardWriterTest, AWriteTheSystemRefusesIsReportedAsNotDone) {
 }
 
 TEST_F(PasteboardWriterTest, PlainTextAlsoBecomesTheSelectionTerminalsPaste) {
-    writer.write({{PasteboardUTI::png, "png"}}, ClipKind::image);
-    EXPECT_EQ(pasteboard->selectionText(), std::nullopt);
-
     writer.write(
         {{PasteboardUTI::html, "<b>h\xc3\xa9</b>"}, {PasteboardUTI::utf8PlainText, "h\xc3\xa9"}},
         ClipKind::text);
     EXPECT_EQ(pasteboard->selectionText(), QStringLiteral("h\u00e9"));
+
+    // Without text the selection is taken all the same: the text before must not be pasted.
+    writer.write({{PasteboardUTI::png, "png"}}, ClipKind::image);
+    EXPECT_TRUE(pasteboard->ownsSelection());
+    EXPECT_EQ(pasteboard->selectionText(), std::nullopt);
+    writer.write({{PasteboardUTI::utf8PlainText, "x"}}, ClipKind::text);
+    writer.write({{PasteboardUTI::fileURL, "file:///tmp/d.txt"}}, ClipKind::fileURLs);
+    EXPECT_EQ(pasteboard->selectionText(), std::nullopt);
 
     writer.write({{PasteboardUTI::utf8PlainText, "/tmp/c.txt"},
                   {PasteboardUTI::fileURL, "file:///tmp/c.txt"}},

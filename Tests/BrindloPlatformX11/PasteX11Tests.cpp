@@ -217,6 +217,60 @@ TEST_F(PasteItemX11Test, ActivatedTextArrivesExactlyOnceInATerminal) {
     }));
 }
 
+TEST_F(PasteItemX11Test, AnItemWithoutTextLeavesNoOlderSelectionForATerminalToPaste) {
+    QTemporaryDir folder;
+    const QString received = folder.filePath("line");
+    const auto receivedText = [&] {
+        QFile file(received);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    QProcess terminal;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C.UTF-8");
+    terminal.setProcessEnvironment(environment);
+    // Appending, so that the file can be emptied between cases.
+    terminal.start("xterm", {"-u8", "-title", "terminal-target", "-e", "sh", "-c",
+                             "stty -icanon -echo && exec cat >> \"$0\"", received});
+    ASSERT_TRUE(waitForFront("xterm"));
+    struct Case {
+        const char* name;
+        QList<PasteboardWriter::Representation> item;
+        ClipKind kind;
+    };
+    const Case cases[] = {
+        {"image", {{PasteboardUTI::png, "\x89PNG"}}, ClipKind::image},
+        {"file list", {{PasteboardUTI::fileURL, "file:///tmp/a.txt"}}, ClipKind::fileURLs},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        // Another client's selection, as a mouse selection leaves it; it quits once it loses it.
+        QProcess selection;
+        selection.start("sh", {"-c", "printf 'SENTINEL\\n' | xclip -selection primary -quiet"});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                QProcess reading;
+                reading.start("xclip", {"-o", "-selection", "primary"});
+                return reading.waitForFinished(5000) && reading.readAll() == "SENTINEL\n";
+            },
+            5000));
+        ASSERT_TRUE(writer.write(item.item, item.kind));
+        EXPECT_EQ(QCoro::waitFor(paster.paste(front())), PasteAvailability::ready);
+        // A text pasted next arrives after whatever the first paste brought. xterm drops a paste
+        // asked for while it still works on the one before: paste until the text is there.
+        writeText(clipText);
+        bool arrived = false;
+        for (int attempt = 0; attempt < 5 && !arrived; ++attempt) {
+            EXPECT_EQ(QCoro::waitFor(paster.paste(front())), PasteAvailability::ready);
+            arrived = QTest::qWaitFor([&] { return receivedText().contains(clipText); }, 3000);
+        }
+        EXPECT_TRUE(arrived);
+        EXPECT_FALSE(receivedText().contains("SENTINEL")) << qPrintable(receivedText());
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return selection.state() == QProcess::NotRunning; }, 5000));
+        ASSERT_TRUE(QFile::resize(received, 0));
+    }
+}
+
 TEST_F(PasteItemX11Test, ActivatedImagePastesIntoAQtTarget) {
     QImage image(7, 5, QImage::Format_RGB32);
     image.fill(Qt::red);
