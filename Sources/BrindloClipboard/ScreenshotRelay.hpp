@@ -18,6 +18,7 @@ class ScreenshotRelay final {
 public:
     struct Written { // on the pasteboard; the history's item will carry this content hash
         QString contentHash;
+        FileIdentity identity; // the file as it was read
         friend bool operator==(const Written&, const Written&) = default;
     };
     struct Copied {
@@ -37,19 +38,32 @@ public:
     struct WriteRefused { // the file was read, but the system refused the pasteboard write
         friend bool operator==(const WriteRefused&, const WriteRefused&) = default;
     };
-    struct NotAScreenshot { // a link, not a regular file, too large, or not a PNG or JPEG
+    struct NotAScreenshot { // a link, not a regular file, or not a PNG or JPEG
         friend bool operator==(const NotAScreenshot&, const NotAScreenshot&) = default;
     };
+    struct TooLarge { // larger than the largest item: nothing was read or written
+        friend bool operator==(const TooLarge&, const TooLarge&) = default;
+    };
+    struct Incomplete { // a PNG or JPEG that does not end yet: its writer is not done
+        friend bool operator==(const Incomplete&, const Incomplete&) = default;
+    };
+    /// Copied, but another file (or a new version) took its name before the move: left in place,
+    /// to be reported as a screenshot of its own.
+    struct Replaced {
+        friend bool operator==(const Replaced&, const Replaced&) = default;
+    };
     using Outcome = std::variant<Written, Copied, CopiedButNotTrashed, NotRecorded, Unreadable,
-                                 WriteRefused, NotAScreenshot>;
+                                 WriteRefused, NotAScreenshot, TooLarge, Incomplete, Replaced>;
 
     ScreenshotRelay(PasteboardWriter writer, std::shared_ptr<FileManager> fileManager);
 
     /// Reads the file, at most `maxBytes` of it, and writes it to the pasteboard: `Written`, or
-    /// why not (`Unreadable`, `WriteRefused`, `NotAScreenshot`). The file is left in place.
+    /// why not (`Unreadable`, `WriteRefused`, `NotAScreenshot`, `TooLarge`, `Incomplete`). The
+    /// file is left in place.
     Outcome copy(const QUrl& fileURL, std::int64_t maxBytes) const;
-    /// Moves a copied file to the Trash: `Copied{true}` or `CopiedButNotTrashed`.
-    Outcome moveToTrash(const QUrl& fileURL) const;
+    /// Moves a copied file to the Trash while the path still names the file as it was read:
+    /// `Copied{true}`, `Replaced` or `CopiedButNotTrashed`.
+    Outcome moveToTrash(const QUrl& fileURL, const FileIdentity& identity) const;
 
     /// The pasteboard type of an image's bytes by their signature: PNG or JPEG, else empty.
     static QString imageType(const QByteArray& bytes);

@@ -13,7 +13,13 @@ ScreenshotRelayQueue::ScreenshotRelayQueue(ScreenshotRelay relay, Timing timing)
 ScreenshotRelayQueue::~ScreenshotRelayQueue() = default;
 
 void ScreenshotRelayQueue::add(const QUrl& fileURL, bool moveToTrash, std::int64_t maxBytes) {
-    waiting.append({fileURL, moveToTrash, maxBytes, false, {}});
+    // A file reported again while it waits is relayed once, as it is when its turn comes.
+    for (const Entry& entry : std::as_const(waiting)) {
+        if (entry.fileURL == fileURL) {
+            return;
+        }
+    }
+    waiting.append({fileURL, moveToTrash, maxBytes, false, {}, {}});
     next();
 }
 
@@ -29,6 +35,7 @@ void ScreenshotRelayQueue::attempt() {
     const ScreenshotRelay::Outcome outcome = relay.copy(current->fileURL, current->maxBytes);
     if (const auto* written = std::get_if<ScreenshotRelay::Written>(&outcome)) {
         current->awaitedHash = written->contentHash;
+        current->identity = written->identity;
         timer->start(timing.recordTimeout);
         return;
     }
@@ -46,7 +53,7 @@ void ScreenshotRelayQueue::recorded(const ClipItem& item) {
         return;
     }
     timer->stop();
-    finish(current->moveToTrash ? relay.moveToTrash(current->fileURL)
+    finish(current->moveToTrash ? relay.moveToTrash(current->fileURL, current->identity)
                                 : ScreenshotRelay::Outcome(ScreenshotRelay::Copied{false}));
 }
 

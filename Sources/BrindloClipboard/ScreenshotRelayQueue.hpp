@@ -51,7 +51,8 @@ private:
         bool moveToTrash = false;
         std::int64_t maxBytes = 0;
         bool retried = false;
-        QString awaitedHash; // set once written, while the history is awaited
+        QString awaitedHash;   // set once written, while the history is awaited
+        FileIdentity identity; // the file as it was written
     };
 
     void next();

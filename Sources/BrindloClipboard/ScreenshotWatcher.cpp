@@ -6,6 +6,23 @@
 
 namespace brindlo {
 
+namespace {
+
+/// What tells one reported file from another: the file itself (its device, inode and
+/// modification time) where the query knows it, so a name used again after the first file was
+/// trashed is a new screenshot; else its path.
+QString key(const ScreenshotQuery::Result& result) {
+    if (result.identity) {
+        return QStringLiteral("%1:%2:%3")
+            .arg(result.identity->device)
+            .arg(result.identity->inode)
+            .arg(result.identity->modified);
+    }
+    return *result.path;
+}
+
+} // namespace
+
 ScreenshotWatcher::ScreenshotWatcher(ScreenCaptureTypes types,
                                      std::shared_ptr<ScreenshotQuery> query)
     : query(std::move(query)), self(std::make_shared<ScreenshotWatcher*>(this)),
@@ -37,13 +54,31 @@ void ScreenshotWatcher::start(Timestamp now) {
     };
     query->onGatheringFinished = process;
     query->onUpdate = process;
-    running = query->start(ScreenshotLocation::current(), predicate(watchedTypes));
+    query->onFoldersChanged = [weak] {
+        if (const auto watcher = weak.lock(); watcher && *watcher) {
+            (*watcher)->relocate();
+        }
+    };
+    watchedFolder = ScreenshotLocation::current();
+    running = query->start(watchedFolder, predicate(watchedTypes));
+}
+
+void ScreenshotWatcher::relocate() {
+    const QString location = ScreenshotLocation::current();
+    if (!running || location == watchedFolder) {
+        return;
+    }
+    // The query's first gathering there lists what is in it; what was made since the start is
+    // reported, so a screenshot saved as the folder appeared is not lost.
+    watchedFolder = location;
+    running = query->start(watchedFolder, predicate(watchedTypes));
 }
 
 void ScreenshotWatcher::stop() {
     query->stop();
     query->onGatheringFinished = nullptr;
     query->onUpdate = nullptr;
+    query->onFoldersChanged = nullptr;
     running = false;
 }
 
@@ -53,10 +88,10 @@ void ScreenshotWatcher::processResults() {
     const int count = query->resultCount();
     for (int index = 0; index < count; ++index) {
         const ScreenshotQuery::Result result = query->result(index);
-        if (!result.path || reported.contains(*result.path)) {
+        if (!result.path || reported.contains(key(result))) {
             continue;
         }
-        reported.insert(*result.path);
+        reported.insert(key(result));
         if (result.creationDate && *result.creationDate >= startedAt) {
             found.append(QUrl::fromLocalFile(*result.path));
         }

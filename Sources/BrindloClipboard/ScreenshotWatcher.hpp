@@ -14,7 +14,8 @@
 namespace brindlo {
 
 /// Reports every screen capture of the watched kinds created in the screenshot folder after the
-/// watcher started, once each. Main thread only.
+/// watcher started, once each (a file by its identity, so a name given to a new file is reported
+/// again). Follows the screenshot folder as folders appear and go. Main thread only.
 class ScreenshotWatcher final {
 public:
     ScreenshotWatcher(ScreenCaptureTypes types, std::shared_ptr<ScreenshotQuery> query);
@@ -35,8 +36,14 @@ public:
 
     std::function<void(const QUrl&)> onScreenshot;
 
+    /// The folder being watched (perhaps still waiting to exist).
+    const QString& folder() const { return watchedFolder; }
+
 private:
     void processResults();
+    /// Watches the screenshot folder anew when it is another one now, as when `Screenshots`
+    /// appears in the Pictures folder; what was reported stays reported.
+    void relocate();
 
     std::shared_ptr<ScreenshotQuery> query;
     // Lets the query's callbacks find out that the watcher is gone.
@@ -44,6 +51,7 @@ private:
     Timestamp startedAt;
     QSet<QString> reported;
     bool running = false;
+    QString watchedFolder;
     ScreenCaptureTypes watchedTypes;
 };
 

@@ -37,6 +37,10 @@ void MemoryScreenshotQuery::update() {
     announce(onUpdate);
 }
 
+void MemoryScreenshotQuery::foldersChanged() {
+    announce(onFoldersChanged);
+}
+
 void MemoryScreenshotQuery::announce(const std::function<void()>& callback) {
     if (running && disabled == 0 && callback) {
         // A copy: the callback may replace itself.

@@ -23,6 +23,7 @@ public:
     void addCapture(const Result& capture, const QString& captureType);
     void finishGathering();
     void update();
+    void foldersChanged();
 
     bool isRunning() const { return running; }
     const QString& folder() const { return scope; }

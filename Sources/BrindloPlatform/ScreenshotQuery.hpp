@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrindloCore/Timestamp.hpp"
+#include "BrindloPlatform/FileIdentity.hpp"
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,9 @@ public:
     struct Result {
         std::optional<QString> path;
         std::optional<Timestamp> creationDate;
+        /// Which file the path named when it was listed; a path given to another file, or a
+        /// file written again, is listed anew with its new identity.
+        std::optional<FileIdentity> identity = std::nullopt;
         friend bool operator==(const Result&, const Result&) = default;
     };
 
@@ -32,7 +36,8 @@ public:
     ScreenshotQuery(const ScreenshotQuery&) = delete;
     ScreenshotQuery& operator=(const ScreenshotQuery&) = delete;
 
-    /// Starts listing the captures matching the predicate in the folder; false when it cannot.
+    /// Starts listing the captures matching the predicate in the folder, also one that does not
+    /// exist yet (from when it appears); false when it cannot.
     virtual bool start(const QString& folder, const Predicate& predicate) = 0;
     /// Stops and forgets the results; a stopped query announces nothing.
     virtual void stop() = 0;
@@ -46,6 +51,10 @@ public:
 
     std::function<void()> onGatheringFinished;
     std::function<void()> onUpdate;
+    /// The folders changed where screenshots may be saved: the watched folder appeared, went
+    /// away, or a folder appeared inside it. The query keeps watching its own folder (waiting for
+    /// it while it is missing); which folder to watch is the caller's to decide anew.
+    std::function<void()> onFoldersChanged;
 };
 
 } // namespace brindlo

@@ -1,9 +1,11 @@
 #include "BrindloPlatformX11/InotifyScreenshotQuery.hpp"
 
+#include "BrindloCore/ImageCompleteness.hpp"
 #include "BrindloPlatformX11/ScreenshotFileName.hpp"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -18,6 +20,13 @@
 namespace brindlo {
 
 namespace {
+
+// IN_MODIFY tells that a file waiting to settle is being written again; IN_CREATE of a folder
+// that a folder appeared inside.
+constexpr std::uint32_t folderEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MODIFY | IN_CREATE |
+                                       IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t parentEvents =
+    IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 Timestamp fromStatx(const struct statx_timestamp& time) {
     return {double(time.tv_sec) + double(time.tv_nsec) / 1e9};
@@ -37,10 +46,32 @@ std::int64_t nanoseconds(const struct timespec& time) {
     return std::int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
+/// Whether the regular file at the path starts and ends as a whole PNG or JPEG does; only its
+/// first and last bytes are read.
+bool endsWhole(const QString& path) {
+    const int file = ::open(QFile::encodeName(path).constData(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (file < 0) {
+        return false;
+    }
+    struct stat info {};
+    QByteArray head(8, '\0');
+    QByteArray tail(ImageCompleteness::pngEndLength, '\0');
+    bool read = false;
+    if (::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= tail.size()) {
+        read = ::pread(file, head.data(), size_t(head.size()), 0) == head.size() &&
+               ::pread(file, tail.data(), size_t(tail.size()), info.st_size - tail.size()) ==
+                   tail.size();
+    }
+    ::close(file);
+    return read && ImageCompleteness::endsWhole(head, tail);
+}
+
 } // namespace
 
-InotifyScreenshotQuery::InotifyScreenshotQuery(std::chrono::milliseconds settleTime)
-    : settleTime(settleTime) {}
+InotifyScreenshotQuery::InotifyScreenshotQuery(std::chrono::milliseconds settleTime,
+                                               std::chrono::milliseconds incompleteRecheck)
+    : settleTime(settleTime), incompleteRecheck(incompleteRecheck) {}
 
 InotifyScreenshotQuery::~InotifyScreenshotQuery() {
     stop();
@@ -64,18 +95,10 @@ std::optional<Timestamp> InotifyScreenshotQuery::creationDate(const QString& pat
 
 bool InotifyScreenshotQuery::start(const QString& scope, const Predicate& predicate) {
     stop();
-    folder = scope;
+    folder = QDir::cleanPath(QDir(scope).absolutePath());
     matchesImages = predicate.captureTypes.contains(QStringLiteral("selection"));
     descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (descriptor < 0) {
-        return false;
-    }
-    const QByteArray native = QFile::encodeName(folder);
-    // IN_MODIFY tells that a file waiting to settle is being written again.
-    if (::inotify_add_watch(descriptor, native.constData(),
-                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_MODIFY | IN_ONLYDIR) < 0) {
-        ::close(descriptor);
-        descriptor = -1;
         return false;
     }
     notifier = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
@@ -85,14 +108,14 @@ bool InotifyScreenshotQuery::start(const QString& scope, const Predicate& predic
     settleTimer->setSingleShot(true);
     QObject::connect(settleTimer.get(), &QTimer::timeout, settleTimer.get(), [this] { settle(); });
 
+    arm();
+    if (folderWatch < 0 && parentWatch < 0) {
+        stop();
+        return false;
+    }
     // The first gathering: what is in the folder already.
-    if (matchesImages) {
-        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks);
-        for (const QString& name : names) {
-            if (ScreenshotFileName::matches(name)) {
-                add(QDir(folder).filePath(name));
-            }
-        }
+    if (folderWatch >= 0) {
+        gather(false);
     }
     // Announced from the event loop, as a live query does, never from inside start().
     const int run = generation;
@@ -112,9 +135,66 @@ void InotifyScreenshotQuery::stop() {
         ::close(descriptor);
         descriptor = -1;
     }
+    folderWatch = -1;
+    parentWatch = -1;
     settling.clear();
     results.clear();
     updatePending = false;
+}
+
+void InotifyScreenshotQuery::arm() {
+    if (parentWatch >= 0) {
+        ::inotify_rm_watch(descriptor, parentWatch);
+        parentWatch = -1;
+    }
+    // A few rounds: a folder on the way may appear or go while the watches are set.
+    for (int round = 0; round < 8 && folderWatch < 0; ++round) {
+        folderWatch =
+            ::inotify_add_watch(descriptor, QFile::encodeName(folder).constData(), folderEvents);
+        if (folderWatch >= 0) {
+            return;
+        }
+        QString parent = QFileInfo(folder).path();
+        QString below = folder; // the folder on the way that the parent waits for
+        while (!QFileInfo(parent).isDir() && parent != below) {
+            below = parent;
+            parent = QFileInfo(parent).path();
+        }
+        if (parent == below) {
+            return; // nothing on the way exists, not even the root
+        }
+        parentWatch =
+            ::inotify_add_watch(descriptor, QFile::encodeName(parent).constData(), parentEvents);
+        if (parentWatch >= 0 && !QFileInfo(below).isDir()) {
+            return; // set before the folder on the way appears: its creation will be seen
+        }
+        if (parentWatch >= 0) {
+            ::inotify_rm_watch(descriptor, parentWatch);
+            parentWatch = -1;
+        }
+    }
+}
+
+void InotifyScreenshotQuery::gather(bool settleFirst) {
+    if (!matchesImages) {
+        return;
+    }
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (!ScreenshotFileName::matches(name)) {
+            continue;
+        }
+        // A file may be half written: it waits as a new one does.
+        const QString path = QDir(folder).filePath(name);
+        if (settleFirst || !endsWhole(path)) {
+            noteWritten(name);
+        } else {
+            add(path);
+        }
+    }
+    if (!settling.isEmpty()) {
+        settle();
+    }
 }
 
 void InotifyScreenshotQuery::enableUpdates() {
@@ -134,6 +214,8 @@ void InotifyScreenshotQuery::enableUpdates() {
 
 void InotifyScreenshotQuery::readEvents() {
     alignas(struct inotify_event) std::array<char, 16384> buffer{};
+    bool foldersChanged = false;
+    bool rearm = false;
     for (;;) {
         const ssize_t length = ::read(descriptor, buffer.data(), buffer.size());
         if (length <= 0) {
@@ -143,7 +225,30 @@ void InotifyScreenshotQuery::readEvents() {
             const auto* event =
                 reinterpret_cast<const struct inotify_event*>(buffer.data() + offset);
             offset += ssize_t(sizeof(struct inotify_event) + event->len);
-            if (!matchesImages || event->len == 0 || (event->mask & IN_ISDIR) != 0) {
+            if (event->wd < 0) {
+                continue; // the queue overflowed
+            }
+            if (event->wd == parentWatch) {
+                rearm = true; // something on the way to the folder appeared, or went
+                continue;
+            }
+            if (event->wd != folderWatch) {
+                continue; // a watch given up on
+            }
+            if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0) {
+                // Gone, or moved where its name no longer leads: wait for the name again.
+                ::inotify_rm_watch(descriptor, folderWatch);
+                folderWatch = -1;
+                settling.clear();
+                rearm = true;
+                foldersChanged = true;
+                continue;
+            }
+            if ((event->mask & IN_ISDIR) != 0) {
+                foldersChanged = foldersChanged || (event->mask & (IN_CREATE | IN_MOVED_TO)) != 0;
+                continue;
+            }
+            if (!matchesImages || event->len == 0 || (event->mask & IN_CREATE) != 0) {
                 continue;
             }
             const QString name = QFile::decodeName(event->name);
@@ -152,23 +257,46 @@ void InotifyScreenshotQuery::readEvents() {
                 continue;
             }
             if ((event->mask & IN_MODIFY) != 0) {
-                if (const auto found = settling.find(name); found != settling.end()) {
-                    found->due = QDeadlineTimer(settleTime);
-                }
+                noteModified(name);
                 continue;
             }
             noteWritten(name);
         }
     }
+    if (rearm) {
+        arm();
+        if (folderWatch >= 0) {
+            // Made again, perhaps with screenshots already in it.
+            gather(true);
+            foldersChanged = true;
+        }
+    }
     settle();
+    if (foldersChanged) {
+        // From the event loop: the caller may well restart the query, and with it this notifier.
+        const int run = generation;
+        QTimer::singleShot(0, notifier.get(), [this, run] {
+            if (run == generation) {
+                announce(onFoldersChanged);
+            }
+        });
+    }
 }
 
 void InotifyScreenshotQuery::noteWritten(const QString& name) {
     Settling& entry = settling[name];
     entry.due = QDeadlineTimer(settleTime);
+    entry.lookedAgain = false;
     if (const std::optional<struct stat> info = status(QDir(folder).filePath(name))) {
         entry.size = info->st_size;
         entry.modified = nanoseconds(info->st_mtim);
+    }
+}
+
+void InotifyScreenshotQuery::noteModified(const QString& name) {
+    if (const auto found = settling.find(name); found != settling.end()) {
+        found->due = QDeadlineTimer(settleTime);
+        found->lookedAgain = false;
     }
 }
 
@@ -193,16 +321,27 @@ void InotifyScreenshotQuery::settle() {
             ++it;
             continue;
         }
+        if (!endsWhole(path)) {
+            // Its writer may come back for the rest: looked at once more after a pause, then
+            // only when it changes.
+            it->due = it->lookedAgain ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                      : QDeadlineTimer(incompleteRecheck);
+            it->lookedAgain = true;
+            ++it;
+            continue;
+        }
         it = settling.erase(it);
         add(path);
         changed = true;
     }
-    if (!settling.isEmpty() && settleTimer) {
-        qint64 wait = settleTime.count();
-        for (const Settling& entry : std::as_const(settling)) {
-            wait = std::min(wait, entry.due.remainingTime());
+    std::optional<qint64> wait;
+    for (const Settling& entry : std::as_const(settling)) {
+        if (!entry.due.isForever()) {
+            wait = std::min(wait.value_or(entry.due.remainingTime()), entry.due.remainingTime());
         }
-        settleTimer->start(int(std::max<qint64>(wait, 0)));
+    }
+    if (wait && settleTimer) {
+        settleTimer->start(int(std::max<qint64>(*wait, 0)));
     }
     if (changed) {
         announceChange();
@@ -215,8 +354,10 @@ void InotifyScreenshotQuery::add(const QString& path) {
     if (!info || !S_ISREG(info->st_mode)) {
         return;
     }
-    Result entry{path, creationDate(path)};
-    // A file written again keeps one entry, with its latest dates.
+    Result entry{path, creationDate(path),
+                 FileIdentity{std::uint64_t(info->st_dev), std::uint64_t(info->st_ino),
+                              std::int64_t(info->st_size), nanoseconds(info->st_mtim)}};
+    // A file written again keeps one entry, with its latest dates and identity.
     for (Result& existing : results) {
         if (existing.path == path) {
             existing = entry;

@@ -16,14 +16,19 @@ class QTimer;
 namespace brindlo {
 
 /// The screenshot query over Linux's inotify: lists the screenshots in one folder, and adds each
-/// new one once it is completely written there (closed after writing, or moved in) and has kept
-/// its size and modification time for the settle time. Linux does not record a capture's kind: a
-/// regular file (not a link) with a screenshot tool's name counts as a region capture
-/// ("selection").
+/// new one once it is completely written there (closed after writing, or moved in), has kept its
+/// size and modification time for the settle time, and ends as a whole PNG or JPEG does (one
+/// that does not is looked at again when it changes, and once after a pause). Linux does not
+/// record a capture's kind: a regular file (not a link) with a screenshot tool's name counts as
+/// a region capture ("selection").
+///
+/// A folder that does not exist yet, or is deleted or moved away, is waited for from its nearest
+/// existing parent and watched again once it is there; the folders changing are announced.
 class InotifyScreenshotQuery final : public ScreenshotQuery {
 public:
     explicit InotifyScreenshotQuery(
-        std::chrono::milliseconds settleTime = std::chrono::milliseconds(300));
+        std::chrono::milliseconds settleTime = std::chrono::milliseconds(300),
+        std::chrono::milliseconds incompleteRecheck = std::chrono::milliseconds(2000));
     ~InotifyScreenshotQuery() override;
 
     bool start(const QString& folder, const Predicate& predicate) override;
@@ -38,22 +43,31 @@ public:
     static std::optional<Timestamp> creationDate(const QString& path);
 
 private:
-    /// A file seen written, waiting for its size and modification time to hold still.
+    /// A file seen written, waiting for its size and modification time to hold still and for its
+    /// end to be written.
     struct Settling {
         std::int64_t size = -1;
         std::int64_t modified = -1; // nanoseconds
         QDeadlineTimer due;
+        bool lookedAgain = false; // found incomplete after its pause: now waits for a change
     };
 
+    /// Watches the folder, or its nearest existing parent until the folder is there.
+    void arm();
+    void gather(bool settleFirst);
     void readEvents();
     void noteWritten(const QString& name);
+    void noteModified(const QString& name);
     void settle();
     void add(const QString& path);
     void announceChange();
     void announce(const std::function<void()>& callback);
 
     std::chrono::milliseconds settleTime;
+    std::chrono::milliseconds incompleteRecheck;
     int descriptor = -1;
+    int folderWatch = -1;
+    int parentWatch = -1;
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> settleTimer;
     QString folder;

@@ -39,8 +39,9 @@ AppCoordinator::AppCoordinator(Services given, QObject* parent)
             self->apply(preferences);
         }
     };
-    screenshotRelay.onOutcome = [self](const QUrl&, const ScreenshotRelay::Outcome& outcome) {
-        if (const auto status = statusAfter(outcome); self && status) {
+    screenshotRelay.onOutcome = [self](const QUrl& fileURL,
+                                       const ScreenshotRelay::Outcome& outcome) {
+        if (const auto status = statusAfter(fileURL, outcome); self && status) {
             self->setScreenshotStatus(*status);
         }
     };
@@ -269,7 +270,7 @@ void AppCoordinator::updateScreenshotWatcher(const Preferences& current) {
 }
 
 std::optional<std::optional<QString>>
-AppCoordinator::statusAfter(const ScreenshotRelay::Outcome& outcome) {
+AppCoordinator::statusAfter(const QUrl& fileURL, const ScreenshotRelay::Outcome& outcome) {
     if (std::holds_alternative<ScreenshotRelay::Copied>(outcome)) {
         return std::optional<QString>();
     }
@@ -285,7 +286,12 @@ AppCoordinator::statusAfter(const ScreenshotRelay::Outcome& outcome) {
     if (std::holds_alternative<ScreenshotRelay::WriteRefused>(outcome)) {
         return std::optional<QString>(clipboardRefusedScreenshot);
     }
-    return std::nullopt; // not a screenshot after all: nothing to tell
+    if (std::holds_alternative<ScreenshotRelay::TooLarge>(outcome)) {
+        return std::optional<QString>(tooLargeScreenshot.arg(fileURL.fileName()));
+    }
+    // Not a screenshot after all, or one still being written or replaced: it is reported again
+    // once it changes, so nothing to tell.
+    return std::nullopt;
 }
 
 void AppCoordinator::handleScreenshot(const QUrl& fileURL) {

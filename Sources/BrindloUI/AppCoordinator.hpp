@@ -109,6 +109,10 @@ public:
                        "files can be read.");
     static inline const QString clipboardRefusedScreenshot =
         QStringLiteral("Brindlo couldn't put the new screenshot on the clipboard.");
+    /// %1: the file's name.
+    static inline const QString tooLargeScreenshot =
+        QStringLiteral("The screenshot “%1” is larger than the largest item Brindlo keeps, so it "
+                       "wasn't copied.");
     static inline const QString notRecordedReason =
         QStringLiteral("it wasn't recorded in the history.");
 
@@ -167,7 +171,7 @@ private:
     void reportFailedAction(const QString& message);
     /// The screenshot status a relay outcome leaves; nothing when it leaves the status alone.
     static std::optional<std::optional<QString>>
-    statusAfter(const ScreenshotRelay::Outcome& outcome);
+    statusAfter(const QUrl& fileURL, const ScreenshotRelay::Outcome& outcome);
 
     static QCoro::Task<void> reloadList(std::shared_ptr<CoordinatedPopup> popup);
     static QCoro::Task<void> trimThenReload(std::shared_ptr<ClipboardStoring> store,

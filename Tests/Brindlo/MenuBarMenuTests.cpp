@@ -83,7 +83,7 @@ TEST_F(MenuBarMenuTest, EntriesFollowTheCoordinatorsState) {
     change([](Preferences& p) { p.copyScreenshotsToClipboard = true; });
     query->finishGathering();
     const QString shot = QDir::home().filePath("Screenshot_20261214_091203.png");
-    files->setContents(shot, QByteArray("\x89PNG\r\n\x1a\n", 8));
+    files->setContents(shot, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\0IEND\xae\x42\x60\x82", 20));
     pasteboard->setRefusingWrites();
     query->addCapture({shot, Timestamp::now()}, QStringLiteral("selection"));
     query->update();

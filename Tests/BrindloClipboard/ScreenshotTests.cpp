@@ -8,9 +8,11 @@
 #include "BrindloPlatform/MemoryPasteboard.hpp"
 #include "BrindloPlatform/MemoryScreenshotQuery.hpp"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -33,6 +35,9 @@ protected:
     }
     void capture(const QString& path, double created, const QString& type = selection) {
         query->addCapture({path, Timestamp{created}}, type);
+    }
+    void capture(const QString& path, double created, FileIdentity identity) {
+        query->addCapture({path, Timestamp{created}, identity}, selection);
     }
     static QUrl url(const QString& path) { return QUrl::fromLocalFile(path); }
 };
@@ -130,6 +135,55 @@ TEST_F(ScreenshotWatcherTest, RestartForgetsWhatWasReportedAndStopSilencesTheQue
     EXPECT_EQ(reported.size(), 2);
 }
 
+TEST_F(ScreenshotWatcherTest, KnowsAFileByItsIdentitySoANameUsedAgainIsANewScreenshot) {
+    watcher.start(Timestamp{10});
+    const QString name = QStringLiteral("/s/2026-12-14_09-12.png"); // minutes only
+    capture(name, 20, FileIdentity{1, 7, 100, 20});
+    query->update();
+    ASSERT_EQ(reported.size(), 1);
+    // The first one trashed, the next shot of the same minute takes its name.
+    capture(name, 21, FileIdentity{1, 8, 120, 21});
+    query->update();
+    EXPECT_EQ(reported, (QList<QUrl>{url(name), url(name)}));
+    // The same file under another name, or listed again, is not new.
+    capture("/s/renamed.png", 21, FileIdentity{1, 8, 120, 21});
+    capture(name, 21, FileIdentity{1, 8, 120, 21});
+    query->update();
+    EXPECT_EQ(reported.size(), 2);
+}
+
+TEST_F(ScreenshotWatcherTest, FollowsTheScreenshotFolderAsItAppearsAndGoes) {
+    // The tests run with a throwaway home.
+    const QDir home = QDir::home();
+    const QString pictures = home.filePath("Pictures");
+    const QString screenshots = home.filePath("Pictures/Screenshots");
+    watcher.start(Timestamp{10});
+    EXPECT_EQ(query->folder(), pictures); // missing still: the query waits for it
+    capture(pictures + "/a.png", 20, FileIdentity{1, 1, 10, 20});
+    query->update();
+    ASSERT_EQ(reported.size(), 1);
+
+    query->foldersChanged(); // nothing moved
+    EXPECT_EQ(query->startCount(), 1);
+
+    ASSERT_TRUE(home.mkpath("Pictures/Screenshots"));
+    query->foldersChanged();
+    EXPECT_EQ(query->folder(), screenshots);
+    EXPECT_EQ(query->startCount(), 2);
+    // Saved there as the folder appeared, before the query looked: listed by its first
+    // gathering, and reported as made after the start. What was reported stays reported.
+    capture(screenshots + "/b.png", 30, FileIdentity{1, 2, 10, 30});
+    capture(screenshots + "/moved-in.png", 20, FileIdentity{1, 1, 10, 20});
+    capture(screenshots + "/older.png", 5, FileIdentity{1, 3, 10, 5});
+    query->finishGathering();
+    EXPECT_EQ(reported, (QList<QUrl>{url(pictures + "/a.png"), url(screenshots + "/b.png")}));
+
+    ASSERT_TRUE(QDir(screenshots).removeRecursively());
+    query->foldersChanged();
+    EXPECT_EQ(query->folder(), pictures);
+    ASSERT_TRUE(QDir(pictures).removeRecursively());
+}
+
 TEST_F(ScreenshotWatcherTest, AFailedStartLeavesItStopped) {
     query->setStartSucceeds(false);
     watcher.start(Timestamp{0});
@@ -152,8 +206,28 @@ TEST_F(ScreenshotWatcherTest, ReleasedWatcherLeavesTheQuerysCallbacksHarmless) {
 
 namespace {
 
-const QByteArray pngBytes("\x89PNG\r\n\x1a\n png bytes", 18);
-const QByteArray jpegBytes("\xff\xd8\xff\xe0 jpeg bytes", 16);
+/// A small image as an encoder writes it.
+QByteArray encoded(const char* format) {
+    QImage image(5, 3, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return buffer.data();
+}
+
+/// A whole PNG told apart by the text it holds.
+QByteArray png(const QByteArray& text) {
+    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes.append(char((text.size() >> shift) & 0xff));
+    }
+    bytes.append("tEXt").append(text).append("CRC!");
+    return bytes.append(QByteArray("\0\0\0\0IEND\xae\x42\x60\x82", 12));
+}
+
+const QByteArray pngBytes = encoded("PNG");
+const QByteArray jpegBytes = encoded("JPEG");
 
 class ScreenshotRelayTest : public testing::Test {
 protected:
@@ -178,8 +252,13 @@ TEST_F(ScreenshotRelayTest, OnlyAReadablePNGOrJPEGWithinTheLimitIsWritten) {
         {"text named like a screenshot", QByteArray("just some text"),
          ScreenshotRelay::NotAScreenshot{}},
         {"PNG signature cut short", pngBytes.left(7), ScreenshotRelay::NotAScreenshot{}},
-        {"one byte over the limit", pngBytes + QByteArray(limit - pngBytes.size() + 1, 'x'),
-         ScreenshotRelay::NotAScreenshot{}},
+        {"one byte over the limit", QByteArray(limit + 1, 'x'), ScreenshotRelay::TooLarge{}},
+        // Caught while its writer is still at work: neither copied nor trashed.
+        {"PNG without its end", pngBytes.chopped(12), ScreenshotRelay::Incomplete{}},
+        {"PNG cut in its data", pngBytes.left(pngBytes.size() / 2), ScreenshotRelay::Incomplete{}},
+        {"JPEG without its end", jpegBytes.chopped(2), ScreenshotRelay::Incomplete{}},
+        {"JPEG cut in its data", jpegBytes.left(jpegBytes.size() / 2),
+         ScreenshotRelay::Incomplete{}},
     };
     const std::int64_t before = pasteboard->changeCount();
     for (const Case& c : cases) {
@@ -200,13 +279,14 @@ TEST_F(ScreenshotRelayTest, WritesPNGAndJPEGUnderTheirOwnTypesAndLeavesTheFile) 
         QString type;
     } cases[] = {{pngBytes, PasteboardUTI::png},
                  {jpegBytes, PasteboardUTI::jpeg},
-                 {pngBytes + QByteArray(limit - pngBytes.size(), 'x'), PasteboardUTI::png}};
+                 {png(QByteArray(limit - png({}).size(), 'x')), PasteboardUTI::png}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type.toStdString());
         files->setContents(shot.toLocalFile(), c.bytes);
         EXPECT_EQ(relay.copy(shot, limit),
                   ScreenshotRelay::Outcome(ScreenshotRelay::Written{
-                      ContentHasher::hash(QMap<QString, QByteArray>{{c.type, c.bytes}})}));
+                      ContentHasher::hash(QMap<QString, QByteArray>{{c.type, c.bytes}}),
+                      *files->identity(shot.toLocalFile())}));
         EXPECT_EQ(pasteboard->types(), QStringList{c.type});
         EXPECT_EQ(pasteboard->data(c.type), c.bytes);
         EXPECT_TRUE(files->exists(shot.toLocalFile()));
@@ -221,13 +301,21 @@ TEST_F(ScreenshotRelayTest, ARefusedWriteIsItsOwnOutcomeAndKeepsTheFile) {
     EXPECT_TRUE(files->exists(shot.toLocalFile()));
 }
 
-TEST_F(ScreenshotRelayTest, MovingToTheTrashCarriesTheReasonOfAFailure) {
-    files->setContents(shot.toLocalFile(), pngBytes);
-    EXPECT_EQ(relay.moveToTrash(shot), ScreenshotRelay::Outcome(ScreenshotRelay::Copied{true}));
-    EXPECT_EQ(files->trashed(), QStringList{shot.toLocalFile()});
-    files->setContents(shot.toLocalFile(), pngBytes);
+TEST_F(ScreenshotRelayTest, TrashesOnlyTheFileItReadAndCarriesTheReasonOfAFailure) {
+    const QString path = shot.toLocalFile();
+    files->setContents(path, pngBytes);
+    const FileIdentity read = *files->identity(path);
+    EXPECT_EQ(relay.moveToTrash(shot, read),
+              ScreenshotRelay::Outcome(ScreenshotRelay::Copied{true}));
+    EXPECT_EQ(files->trashed(), QStringList{path});
+
+    // Another file took the name between the read and the move: it stays.
+    files->setContents(path, pngBytes);
+    EXPECT_EQ(relay.moveToTrash(shot, read), ScreenshotRelay::Outcome(ScreenshotRelay::Replaced{}));
+    EXPECT_TRUE(files->exists(path));
+
     files->setTrashError(QStringLiteral("Permission denied"));
-    EXPECT_EQ(relay.moveToTrash(shot),
+    EXPECT_EQ(relay.moveToTrash(shot, *files->identity(path)),
               ScreenshotRelay::Outcome(ScreenshotRelay::CopiedButNotTrashed{"Permission denied"}));
 }
 
@@ -261,21 +349,20 @@ protected:
 } // namespace
 
 TEST_F(ScreenshotRelayQueueTest, OneFileAtATimeEachTrashedOnlyOnceItsOwnItemIsRecorded) {
-    add("a.png", pngBytes + "a");
-    add("b.png", pngBytes + "b");
-    EXPECT_EQ(pasteboard->data(PasteboardUTI::png), pngBytes + "a");
+    add("a.png", png("a"));
+    add("b.png", png("b"));
+    EXPECT_EQ(pasteboard->data(PasteboardUTI::png), png("a"));
     QTest::qWait(50);
-    EXPECT_EQ(pasteboard->data(PasteboardUTI::png), pngBytes + "a")
-        << "b went before a was recorded";
+    EXPECT_EQ(pasteboard->data(PasteboardUTI::png), png("a")) << "b went before a was recorded";
 
-    queue.recorded(item(pngBytes + "b")); // not the one awaited
+    queue.recorded(item(png("b"))); // not the one awaited
     queue.recorded(item("something else"));
     EXPECT_TRUE(files->trashed().isEmpty());
-    queue.recorded(item(pngBytes + "a"));
+    queue.recorded(item(png("a")));
     EXPECT_EQ(files->trashed(), QStringList{"/shots/a.png"});
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return pasteboard->data(PasteboardUTI::png) == pngBytes + "b"; }, 2000));
-    queue.recorded(item(pngBytes + "b"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return pasteboard->data(PasteboardUTI::png) == png("b"); }, 2000));
+    queue.recorded(item(png("b")));
     EXPECT_EQ(files->trashed(), (QStringList{"/shots/a.png", "/shots/b.png"}));
     EXPECT_TRUE(queue.isIdle());
     using Outcome = ScreenshotRelay::Outcome;
@@ -285,8 +372,8 @@ TEST_F(ScreenshotRelayQueueTest, OneFileAtATimeEachTrashedOnlyOnceItsOwnItemIsRe
 }
 
 TEST_F(ScreenshotRelayQueueTest, AFileTheHistoryNeverShowsStaysAndTheNextOneGoes) {
-    add("kept.png", pngBytes + "kept");
-    add("untrashed.png", pngBytes + "untrashed", false);
+    add("kept.png", png("kept"));
+    add("untrashed.png", png("untrashed"), false);
     add("refused.png", "not an image");
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 1; }, 2000));
     EXPECT_EQ(outcomes[0].second, ScreenshotRelay::Outcome(ScreenshotRelay::NotRecorded{}));
@@ -300,12 +387,12 @@ TEST_F(ScreenshotRelayQueueTest, AFileTheHistoryNeverShowsStaysAndTheNextOneGoes
 
 TEST_F(ScreenshotRelayQueueTest, AnUnreadableFileIsTriedOnceMoreAndClearingDropsTheWaiting) {
     queue.add(QUrl::fromLocalFile("/shots/late.png"), true, limit);
-    add("waiting.png", pngBytes + "waiting");
+    add("waiting.png", png("waiting"));
     queue.clearWaiting();
-    files->setContents("/shots/late.png", pngBytes + "late");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return pasteboard->data(PasteboardUTI::png) == pngBytes + "late"; }, 2000));
-    queue.recorded(item(pngBytes + "late"));
+    files->setContents("/shots/late.png", png("late"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return pasteboard->data(PasteboardUTI::png) == png("late"); }, 2000));
+    queue.recorded(item(png("late")));
     EXPECT_EQ(files->trashed(), QStringList{"/shots/late.png"});
 
     queue.add(QUrl::fromLocalFile("/shots/never.png"), true, limit);
@@ -314,6 +401,28 @@ TEST_F(ScreenshotRelayQueueTest, AnUnreadableFileIsTriedOnceMoreAndClearingDrops
     QTest::qWait(50);
     EXPECT_TRUE(queue.isIdle());
     EXPECT_EQ(outcomes.size(), 2); // the waiting file was dropped, not relayed
+}
+
+TEST_F(ScreenshotRelayQueueTest, AFileReplacedBeforeItsMoveStaysAndIsReportedOnce) {
+    const QUrl first = add("shot.png", png("first"));
+    add("next.png", png("next"));
+    // Reported again while it waits: relayed once.
+    queue.add(QUrl::fromLocalFile("/shots/next.png"), true, limit);
+    files->setContents(first.toLocalFile(), png("second")); // renamed over it after the read
+    queue.recorded(item(png("first")));
+    EXPECT_TRUE(files->trashed().isEmpty());
+    EXPECT_EQ(files->read(first.toLocalFile(), limit),
+              FileManager::ReadResult(
+                  FileManager::Contents{png("second"), *files->identity(first.toLocalFile())}));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return pasteboard->data(PasteboardUTI::png) == png("next"); }, 2000));
+    queue.recorded(item(png("next")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.isIdle(); }, 2000));
+    QTest::qWait(50);
+    using Outcome = ScreenshotRelay::Outcome;
+    EXPECT_EQ(outcomes,
+              (QList<std::pair<QString, Outcome>>{{"shot.png", ScreenshotRelay::Replaced{}},
+                                                  {"next.png", ScreenshotRelay::Copied{true}}}));
 }
 
 TEST(ScreenshotLocationTest, PicturesScreenshotsWhenItExistsElsePicturesNeverTheDesktop) {

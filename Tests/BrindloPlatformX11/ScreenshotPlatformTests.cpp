@@ -11,9 +11,13 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,10 +29,22 @@ const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
 const QString gnomeName = QStringLiteral("Screenshot from 2026-12-14 09-12-03.png");
 const QString spectacleName = QStringLiteral("Screenshot_20261214_091203.png");
 
+/// A whole PNG of the given size: its signature, one chunk of data and its end chunk.
 QByteArray image(int size) {
+    const int data = size - 32;
     QByteArray bytes = pngSignature;
-    bytes.append(QByteArray(size - bytes.size(), 'x'));
-    return bytes;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes.append(char((data >> shift) & 0xff));
+    }
+    bytes.append("IDAT").append(QByteArray(data, 'x')).append("CRC!");
+    return bytes.append(QByteArray("\0\0\0\0IEND\xae\x42\x60\x82", 12));
+}
+
+/// A whole JPEG of about the given size: start, one segment, a scan, end.
+QByteArray jpegImage(int size) {
+    QByteArray bytes("\xff\xd8\xff\xe0\x00\x10JFIF\0\1\1\0\0\1\0\1\0\0", 20);
+    bytes.append(QByteArray("\xff\xda\x00\x02", 4)).append(QByteArray(size - 26, 'x'));
+    return bytes.append(QByteArray("\xff\xd9", 2));
 }
 
 void write(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode = {}) {
@@ -154,21 +170,49 @@ TEST_F(InotifyScreenshotQueryTest, AFileWrittenSlowlyInPiecesIsListedOnceWhenClo
     EXPECT_EQ(updates, 1);
 }
 
-TEST_F(InotifyScreenshotQueryTest, AFileWrittenInTwoPassesIsListedOnlyOnceWhole) {
+TEST_F(InotifyScreenshotQueryTest, AFileWrittenInTwoOpensIsListedOnlyOnceWhole) {
     ASSERT_TRUE(query.start(folder.path(), {{"selection"}}));
-    const QByteArray bytes = image(200000);
-    // Closed after the first pass, as `head -c N > x; tail -c +N+1 >> x` does.
-    write(path(spectacleName), bytes.left(70000));
-    QTest::qWait(150);
-    EXPECT_EQ(query.resultCount(), 0) << "listed before it settled";
-    write(path(spectacleName), bytes.mid(70000), QIODevice::Append);
+    const struct {
+        QString name;
+        QByteArray bytes;
+    } cases[] = {{spectacleName, image(200000)}, {gnomeName, jpegImage(200000)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const int before = updates;
+        // Closed after the first pass, as `head -c N > x; sleep 0.6; tail -c +N+1 >> x` does:
+        // the head holds still for longer than the settle time, but does not end its format.
+        write(path(c.name), c.bytes.left(70000));
+        QTest::qWait(600);
+        EXPECT_EQ(updates, before) << "listed before it was whole";
+        write(path(c.name), c.bytes.mid(70000), QIODevice::Append);
+        ASSERT_TRUE(waitForUpdates(before + 1));
+        ASSERT_TRUE(paths().contains(path(c.name)));
+        QFile written(path(c.name));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), c.bytes);
+        QTest::qWait(500);
+        EXPECT_EQ(updates, before + 1);
+    }
+}
+
+TEST_F(InotifyScreenshotQueryTest, ANewFileTakingAListedNameIsListedWithItsOwnIdentity) {
+    ASSERT_TRUE(query.start(folder.path(), {{"selection"}}));
+    const QString flameshot = QStringLiteral("2026-12-14_09-12.png");
+    write(path(flameshot), image(100));
     ASSERT_TRUE(waitForUpdates(1));
-    ASSERT_EQ(paths(), QStringList{path(spectacleName)});
-    QFile written(path(spectacleName));
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), bytes);
-    QTest::qWait(500);
-    EXPECT_EQ(updates, 1);
+    const std::optional<FileIdentity> first = query.result(0).identity;
+    ASSERT_TRUE(first);
+    // Trashed, then the next shot of the same minute.
+    ASSERT_TRUE(QFile::rename(path(flameshot), elsewhere.filePath(flameshot)));
+    write(path(flameshot), image(100));
+    ASSERT_TRUE(waitForUpdates(2));
+    EXPECT_EQ(paths(), QStringList{path(flameshot)});
+    const std::optional<FileIdentity> second = query.result(0).identity;
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path(flameshot)).constData(), &info), 0);
+    EXPECT_EQ(second->inode, info.st_ino);
 }
 
 TEST_F(InotifyScreenshotQueryTest, ScreenshotsMovedInCountAndOtherFilesDoNot) {
@@ -229,10 +273,39 @@ TEST_F(InotifyScreenshotQueryTest, WithoutRegionCapturesOrAfterStopNothingIsList
     EXPECT_EQ(gatherings, gatheringsBefore);
 }
 
-TEST_F(InotifyScreenshotQueryTest, AMissingFolderCannotBeWatched) {
-    EXPECT_FALSE(query.start(path("missing"), {{"selection"}}));
+TEST_F(InotifyScreenshotQueryTest, AFolderMadeLaterOrMadeAgainIsWatchedWhenItIsThere) {
+    int folderChanges = 0;
+    query.onFoldersChanged = [&] { ++folderChanges; };
+    const QString pictures = path("Pictures");
+    const QString shots = path("Pictures/Shots"); // two levels missing
+    ASSERT_TRUE(query.start(shots, {{"selection"}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gatherings == 1; }, 5000));
+    EXPECT_EQ(query.resultCount(), 0);
+
+    ASSERT_TRUE(QDir().mkpath(shots));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folderChanges >= 1; }, 5000));
+    write(shots + "/" + gnomeName, image(100));
+    ASSERT_TRUE(waitForUpdates(1));
+    EXPECT_EQ(paths(), QStringList{shots + "/" + gnomeName});
+
+    // A folder appearing inside the watched one is told.
+    const int before = folderChanges;
+    ASSERT_TRUE(QDir(shots).mkdir("Screenshots"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folderChanges > before; }, 5000));
+
+    // Deleted and made again, with a screenshot saved as it appeared.
+    ASSERT_TRUE(QDir(pictures).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(shots));
+    write(shots + "/" + spectacleName, image(100));
+    ASSERT_TRUE(waitForUpdates(2));
+    EXPECT_TRUE(paths().contains(shots + "/" + spectacleName));
+    write(shots + "/Screenshot_20261214_091204.png", image(100));
+    ASSERT_TRUE(waitForUpdates(3));
+    EXPECT_TRUE(paths().contains(shots + "/Screenshot_20261214_091204.png"));
+
+    // A file where the folder should be: waited for until it is a folder.
     write(path("x"), "file, not a folder");
-    EXPECT_FALSE(query.start(path("x"), {{"selection"}}));
+    EXPECT_TRUE(query.start(path("x"), {{"selection"}}));
 }
 
 namespace {
@@ -245,6 +318,16 @@ protected:
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files";
 
     QString path(const QString& name) const { return folder.filePath(name); }
+    FileIdentity identity(const QString& file) const {
+        struct stat info {};
+        EXPECT_EQ(::lstat(QFile::encodeName(file).constData(), &info), 0);
+        return {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
+                std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    }
+    static QByteArray contentsOf(const QString& file) {
+        QFile opened(file);
+        return opened.open(QIODevice::ReadOnly) ? opened.readAll() : QByteArray();
+    }
 };
 
 } // namespace
@@ -260,7 +343,7 @@ TEST_F(LocalFileManagerTest, ReadsRegularFilesUpToTheLimitAndNothingElse) {
         std::int64_t limit;
         FileManager::ReadResult result;
     } cases[] = {
-        {"shot.png", 32, image(32)},
+        {"shot.png", 32, FileManager::Contents{image(32), identity(path("shot.png"))}},
         {"shot.png", 31, Refusal::tooLarge},
         {"missing.png", 32, Refusal::unreadable},
         {"pipe.png", 32, Refusal::notARegularFile}, // and the open does not wait for a writer
@@ -272,15 +355,110 @@ TEST_F(LocalFileManagerTest, ReadsRegularFilesUpToTheLimitAndNothingElse) {
     }
 }
 
-TEST_F(LocalFileManagerTest, MovesRegularFilesToTheFreedesktopTrash) {
-    write(path("shot.png"), image(32));
-    EXPECT_EQ(files.moveToTrash(path("shot.png")), std::nullopt);
-    EXPECT_FALSE(QFile::exists(path("shot.png")));
-    EXPECT_TRUE(QFile::exists(trash + "/shot.png"));
+TEST_F(LocalFileManagerTest, MovesRegularFilesToTheFreedesktopTrashWithTheirRecord) {
+    const QString name = QStringLiteral("shot 1 100%.png");
+    const QString info = QFileInfo(trash).path() + "/info/";
+    QList<QByteArray> contents;
+    for (int round = 0; round < 2; ++round) { // the second one of the same name
+        contents.append(image(40 + round));
+        write(path(name), contents.last());
+        EXPECT_EQ(files.moveToTrash(path(name), identity(path(name))),
+                  FileManager::TrashResult(FileManager::Trashed{}));
+        EXPECT_FALSE(QFile::exists(path(name)));
+    }
+    const QString second = QStringLiteral("shot 1 100% 2.png");
+    EXPECT_EQ(contentsOf(trash + "/" + name), contents[0]);
+    EXPECT_EQ(contentsOf(trash + "/" + second), contents[1]);
+    for (const QString& trashed : {name, second}) {
+        const QByteArray record = contentsOf(info + trashed + ".trashinfo");
+        EXPECT_TRUE(record.startsWith(
+            "[Trash Info]\nPath=" + QUrl::toPercentEncoding(path(name), "/") + "\nDeletionDate=20"))
+            << record.constData();
+    }
+    const FileManager::TrashResult missing = files.moveToTrash(path("missing.png"), {});
+    ASSERT_TRUE(std::holds_alternative<FileManager::TrashFailed>(missing));
+    EXPECT_FALSE(std::get<FileManager::TrashFailed>(missing).reason.isEmpty());
+}
 
-    const std::optional<QString> error = files.moveToTrash(path("missing.png"));
-    ASSERT_TRUE(error);
-    EXPECT_FALSE(error->isEmpty());
+TEST_F(LocalFileManagerTest, AFileThatTookTheNameSinceTheReadStaysWhereItIs) {
+    const QString name = QStringLiteral("Screenshot_20261214_091203.png");
+    write(path(name), image(64));
+    const FileManager::ReadResult read = files.read(path(name), 1 << 20);
+    ASSERT_TRUE(std::holds_alternative<FileManager::Contents>(read));
+    const FileIdentity readIdentity = std::get<FileManager::Contents>(read).identity;
+    EXPECT_EQ(readIdentity, identity(path(name)));
+
+    const struct {
+        const char* how;
+        std::function<void()> replace;
+    } cases[] = {
+        {"renamed over it",
+         [&] {
+             write(path("other.png"), image(64));
+             ASSERT_EQ(::rename(QFile::encodeName(path("other.png")).constData(),
+                                QFile::encodeName(path(name)).constData()),
+                       0);
+         }},
+        {"written again in place", [&] { write(path(name), image(80), QIODevice::Append); }},
+        {"a link in its place",
+         [&] {
+             ASSERT_TRUE(QFile::remove(path(name)));
+             symlink(path("elsewhere.png"), path(name));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.replace();
+        EXPECT_EQ(files.moveToTrash(path(name), readIdentity),
+                  FileManager::TrashResult(FileManager::Replaced{}));
+        EXPECT_TRUE(QFileInfo(path(name)).exists() || QFileInfo(path(name)).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(trash + "/" + name));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(trash).path() + "/info/" + name + ".trashinfo"));
+    }
+}
+
+TEST_F(LocalFileManagerTest, WhenItsRecordCannotBeWrittenTheFileIsNotMoved) {
+    const QString name = QStringLiteral("Screenshot_20261214_091203.png");
+    const QString info = QFileInfo(trash).path() + "/info";
+    ASSERT_TRUE(QDir(QFileInfo(trash).path()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(info));
+    write(path(name), image(64));
+    const struct {
+        const char* how;
+        std::function<void()> before;
+        std::function<void()> after;
+    } cases[] = {
+        // Its file made, its text refused, as on a full disk.
+        {"no room for the record",
+         [] {
+             ::signal(SIGXFSZ, SIG_IGN);
+             const struct rlimit none { 0, RLIM_INFINITY };
+             ::setrlimit(RLIMIT_FSIZE, &none);
+         },
+         [] {
+             const struct rlimit unlimited { RLIM_INFINITY, RLIM_INFINITY };
+             ::setrlimit(RLIMIT_FSIZE, &unlimited);
+         }},
+        {"no folder for the record",
+         [&] {
+             ASSERT_TRUE(QDir(info).removeRecursively());
+             write(info, "a file where the folder should be");
+         },
+         [&] { ASSERT_TRUE(QFile::remove(info)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.before();
+        const FileManager::TrashResult result = files.moveToTrash(path(name), identity(path(name)));
+        c.after();
+        ASSERT_TRUE(std::holds_alternative<FileManager::TrashFailed>(result));
+        EXPECT_FALSE(std::get<FileManager::TrashFailed>(result).reason.isEmpty());
+        EXPECT_EQ(contentsOf(path(name)), image(64));
+        EXPECT_FALSE(QFileInfo::exists(trash + "/" + name));
+        EXPECT_TRUE(
+            QDir(info).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+            << "a record left behind";
+    }
 }
 
 TEST_F(LocalFileManagerTest, ALinkIsNeitherReadNorTrashedAndNothingIsMadeWhereItPoints) {
@@ -297,7 +475,12 @@ TEST_F(LocalFileManagerTest, ALinkIsNeitherReadNorTrashedAndNothingIsMadeWhereIt
 
     EXPECT_EQ(files.read(link, 1 << 20),
               FileManager::ReadResult(FileManager::ReadRefusal::notARegularFile));
-    EXPECT_TRUE(files.moveToTrash(link));
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &info), 0);
+    const FileIdentity asListed{
+        std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
+        std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    EXPECT_FALSE(std::holds_alternative<FileManager::Trashed>(files.moveToTrash(link, asListed)));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(
         QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

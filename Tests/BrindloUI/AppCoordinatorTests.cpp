@@ -388,7 +388,15 @@ TEST_F(AppCoordinatorTest, OneSettingsPresenterServesEveryOpening) {
 
 namespace {
 
-const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+/// A whole PNG told apart by the text it holds.
+QByteArray png(const QByteArray& text) {
+    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes.append(char((text.size() >> shift) & 0xff));
+    }
+    bytes.append("tEXt").append(text).append("CRC!");
+    return bytes.append(QByteArray("\0\0\0\0IEND\xae\x42\x60\x82", 12));
+}
 
 class CoordinatorScreenshotTest : public AppCoordinatorTest {
 protected:
@@ -420,9 +428,9 @@ protected:
 TEST_F(CoordinatorScreenshotTest, ANewScreenshotGoesToTheClipboardThenTheHistoryThenTheTrash) {
     EXPECT_EQ(query->startCount(), 1); // turning it on twice keeps one running watcher
     EXPECT_EQ(query->predicate().captureTypes, QStringList{"selection"});
-    files->setContents(shot, pngSignature + "png bytes");
+    files->setContents(shot, png("png bytes"));
     announce();
-    EXPECT_EQ(pasteboard->data(PasteboardUTI::png), pngSignature + "png bytes");
+    EXPECT_EQ(pasteboard->data(PasteboardUTI::png), png("png bytes"));
     EXPECT_TRUE(files->trashed().isEmpty()) << "trashed before the history recorded it";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !files->trashed().isEmpty(); }, 5000));
     EXPECT_EQ(imageItems(), 1);
@@ -437,7 +445,7 @@ TEST_F(CoordinatorScreenshotTest, ABurstOfScreenshotsIsRecordedWholeAndTrashedWh
             QDir(ScreenshotLocation::current())
                 .filePath(
                     QStringLiteral("Screenshot_20261214_0912%1.png").arg(i, 2, 10, QChar(u'0')));
-        files->setContents(path, pngSignature + QByteArray::number(i));
+        files->setContents(path, png(QByteArray::number(i)));
         query->addCapture({path, Timestamp::now()}, QStringLiteral("selection"));
         paths.append(path);
     }
@@ -449,7 +457,7 @@ TEST_F(CoordinatorScreenshotTest, ABurstOfScreenshotsIsRecordedWholeAndTrashedWh
 }
 
 TEST_F(CoordinatorScreenshotTest, ARefusedClipboardWriteKeepsTheFileAndSaysSo) {
-    files->setContents(shot, pngSignature + "png");
+    files->setContents(shot, png("png"));
     pasteboard->setRefusingWrites();
     announce();
     EXPECT_EQ(coordinator->screenshotStatus(), AppCoordinator::clipboardRefusedScreenshot);
@@ -468,7 +476,7 @@ TEST_F(CoordinatorScreenshotTest, AFileThatIsNoScreenshotIsLeftAloneQuietly) {
 }
 
 TEST_F(CoordinatorScreenshotTest, AFailedMoveShowsItsReasonAndTurningOffClearsIt) {
-    files->setContents(shot, pngSignature + "png");
+    files->setContents(shot, png("png"));
     files->setTrashError(QStringLiteral("Permission denied"));
     announce();
     ASSERT_TRUE(QTest::qWaitFor(
@@ -482,6 +490,19 @@ TEST_F(CoordinatorScreenshotTest, AFailedMoveShowsItsReasonAndTurningOffClearsIt
     EXPECT_FALSE(coordinator->isWatchingScreenshots());
 }
 
+TEST_F(CoordinatorScreenshotTest, AScreenshotLargerThanTheLargestItemIsNamedOnceInTheStatus) {
+    files->setContents(shot,
+                       png(QByteArray(qsizetype(coordinator->preferences().maxItemBytes), 'x')));
+    announce();
+    EXPECT_EQ(coordinator->screenshotStatus(),
+              AppCoordinator::tooLargeScreenshot.arg("Screenshot from 2026-12-14 09-12-03.png"));
+    EXPECT_TRUE(coordinator->screenshotStatus()->contains("“Screenshot from"))
+        << "the file's name, not its path";
+    EXPECT_FALSE(coordinator->screenshotStatus()->contains(QDir::homePath()));
+    EXPECT_TRUE(files->exists(shot));
+    EXPECT_TRUE(pasteboard->types().isEmpty());
+}
+
 TEST_F(CoordinatorScreenshotTest, AnUnreadableScreenshotIsTriedOnceMore) {
     struct Case {
         const char* name;
@@ -492,8 +513,8 @@ TEST_F(CoordinatorScreenshotTest, AnUnreadableScreenshotIsTriedOnceMore) {
     // Each case starts from the status the one before left, so each retry shows in a change.
     const Case cases[] = {
         {"still unreadable", std::nullopt, std::nullopt, AppCoordinator::unreadableScreenshot},
-        {"readable on the retry", pngSignature + "one", std::nullopt, std::nullopt},
-        {"readable, not trashed", pngSignature + "two", QStringLiteral("Read-only file system"),
+        {"readable on the retry", png("one"), std::nullopt, std::nullopt},
+        {"readable, not trashed", png("two"), QStringLiteral("Read-only file system"),
          AppCoordinator::notTrashedPrefix + "Read-only file system"},
     };
     int index = 0;
