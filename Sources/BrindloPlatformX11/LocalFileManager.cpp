@@ -198,7 +198,7 @@ FileManager::TrashResult LocalFileManager::moveToTrash(const QString& path,
     }
     const QByteArray record =
         "[Trash Info]\nPath=" + QUrl::toPercentEncoding(file.filePath(), "/") + "\nDeletionDate=" +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() +
         "\n";
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const QString name = trashName(file, attempt);
