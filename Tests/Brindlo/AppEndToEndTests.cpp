@@ -361,6 +361,41 @@ TEST_F(AppEndToEndTest, ABurstOfScreenshotsIsRecordedWholeAndNothingElseIsTouche
     EXPECT_TRUE(QFile::exists(secret));
 }
 
+TEST_F(AppEndToEndTest, TheScreenshotFolderIsFollowedAsItAppearsAndANameUsedTwiceIsTwoShots) {
+    presetSettings([](Preferences& p) {
+        p.copyScreenshotsToClipboard = true;
+        p.moveCopiedScreenshotsToTrash = true;
+    });
+    // No Pictures folder at the start: its parent is watched until it appears.
+    const QDir home(session.home());
+    ASSERT_FALSE(home.exists("Pictures"));
+    session.launch();
+    ASSERT_TRUE(session.waitForFolderWatch(home.path()));
+    ASSERT_TRUE(home.mkpath("Pictures"));
+    ASSERT_TRUE(session.waitForFolderWatch(home.filePath("Pictures")));
+    const QString folder = home.filePath("Pictures/Screenshots");
+    ASSERT_TRUE(home.mkpath(folder));
+    ASSERT_TRUE(session.waitForFolderWatch(folder));
+
+    // Two shots in one minute under a name with minutes only, the first trashed in between.
+    const QString name = QStringLiteral("2026-12-14_09-12.png");
+    for (int shot = 1; shot <= 2; ++shot) {
+        QImage image(32, 24, QImage::Format_RGB32);
+        image.fill(QColor(40 * shot, 90, 160));
+        ASSERT_TRUE(image.save(QDir(folder).filePath(name), "PNG"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session.itemCount("image") == shot; }, 10000))
+            << "shot " << shot;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !QFile::exists(QDir(folder).filePath(name)); }, 10000));
+    }
+    QStringList trashed = QDir(session.trashFolder()).entryList(QDir::Files);
+    trashed.sort();
+    EXPECT_EQ(trashed, QStringList({"2026-12-14_09-12 2.png", name}));
+    // Each with its record of where it was.
+    const QDir info(QFileInfo(session.trashFolder()).path() + "/info");
+    EXPECT_EQ(info.entryList(QDir::Files).size(), 2);
+}
+
 TEST_F(AppEndToEndTest, TheSummonShortcutShowsThePopupAndReturnPastesTheMatch) {
     presetSettings([](Preferences&) {});
     session.launch();
