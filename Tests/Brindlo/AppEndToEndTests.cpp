@@ -394,6 +394,33 @@ TEST_F(AppEndToEndTest, TheScreenshotFolderIsFollowedAsItAppearsAndANameUsedTwic
     // Each with its record of where it was.
     const QDir info(QFileInfo(session.trashFolder()).path() + "/info");
     EXPECT_EQ(info.entryList(QDir::Files).size(), 2);
+
+    // Written in two opens 0.6 s apart: the head holds still, but is not a whole PNG.
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(200, 120, 10));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+    }
+    const QString split = QDir(folder).filePath("Screenshot_20261214_091203.png");
+    const qsizetype head = png.size() / 3;
+    for (const auto& [part, mode] : {std::pair{png.left(head), QIODevice::WriteOnly},
+                                     std::pair{png.mid(head), QIODevice::Append}}) {
+        QFile file(split);
+        ASSERT_TRUE(file.open(mode));
+        ASSERT_EQ(file.write(part), part.size());
+        file.close();
+        if (mode == QIODevice::WriteOnly) {
+            QTest::qWait(600);
+            EXPECT_EQ(session.itemCount("image"), 2) << "the head was recorded";
+            EXPECT_TRUE(QFile::exists(split));
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.itemCount("image") == 3; }, 10000));
+    EXPECT_EQ(run("xclip", {"-selection", "clipboard", "-o", "-t", "image/png"}), png);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(split); }, 10000));
 }
 
 TEST_F(AppEndToEndTest, TheSummonShortcutShowsThePopupAndReturnPastesTheMatch) {
