@@ -40,14 +40,15 @@ KeyCombo defaultCombo(PopupAction action) {
     return {};
 }
 
-std::optional<std::uint16_t> shortcutModeKey(PopupAction action) {
+std::vector<std::uint16_t> shortcutModeKeys(PopupAction action) {
     switch (action) {
     case PopupAction::togglePin:
-        return VirtualKey::p;
+        return {VirtualKey::p};
     case PopupAction::deleteItem:
-        return VirtualKey::d;
+        // Delete (forward delete) is what a Linux user presses on a list item.
+        return {VirtualKey::d, VirtualKey::forwardDelete};
     default:
-        return std::nullopt;
+        return {};
     }
 }
 

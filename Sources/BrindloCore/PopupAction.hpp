@@ -3,7 +3,8 @@
 #include "BrindloCore/KeyCombo.hpp"
 #include "BrindloCore/RawEnum.hpp"
 
-#include <optional>
+#include <cstdint>
+#include <vector>
 
 namespace brindlo {
 
@@ -24,8 +25,8 @@ namespace PopupActions {
 
 QString displayName(PopupAction action);
 KeyCombo defaultCombo(PopupAction action);
-/// The bare key that runs the command while the search field is not focused.
-std::optional<std::uint16_t> shortcutModeKey(PopupAction action);
+/// The bare keys that run the command while the search field is not focused; empty for most.
+std::vector<std::uint16_t> shortcutModeKeys(PopupAction action);
 
 } // namespace PopupActions
 

@@ -73,8 +73,12 @@ void PopupController::applyPreferencesToModel() {
         {PopupAction::deleteItem, QStringLiteral("Delete")},
     };
     for (const auto& [action, label] : singleKeys) {
-        if (const auto key = PopupActions::shortcutModeKey(action)) {
-            hints.append({rawValue(action), {KeyDisplay::text(KeyCombo{*key, {}})}, label, true});
+        QStringList keys;
+        for (const std::uint16_t key : PopupActions::shortcutModeKeys(action)) {
+            keys.append(KeyDisplay::text(KeyCombo{key, {}}));
+        }
+        if (!keys.isEmpty()) {
+            hints.append({rawValue(action), keys, label, true});
         }
     }
     viewModel->setShortcutHints(hints);

@@ -2,6 +2,7 @@
 
 #include "BrindloCore/VirtualKey.hpp"
 
+#include <algorithm>
 #include <optional>
 
 namespace brindlo {
@@ -69,12 +70,13 @@ QList<PopupKeyCommand> PopupKeyMap::commands(const KeyPress& event, const Prefer
         return list;
     }
     if (!searchFocused && (event.modifierFlags & KeyPress::deviceIndependentMask) == 0) {
-        for (const PopupAction action : allCases<PopupAction>()) {
-            const auto key = PopupActions::shortcutModeKey(action);
-            if (key && *key == event.keyCode) {
-                list.append(perform(action));
-                break;
-            }
+        const auto bound = [&event](PopupAction action) {
+            const auto keys = PopupActions::shortcutModeKeys(action);
+            return std::ranges::find(keys, event.keyCode) != keys.end();
+        };
+        const auto actions = allCases<PopupAction>();
+        if (const auto it = std::ranges::find_if(actions, bound); it != actions.end()) {
+            list.append(perform(*it));
         }
     }
     if (const auto fixed = fixedKey(event.keyCode)) {

@@ -150,6 +150,7 @@ TEST(PreferencesTest, ComboFallsBackToTheDefault) {
     constexpr auto actions = allCases<PopupAction>();
     EXPECT_EQ(actions.front(), PopupAction::pasteSelected);
     EXPECT_EQ(actions.back(), PopupAction::close);
-    EXPECT_EQ(PopupActions::shortcutModeKey(PopupAction::deleteItem), 2);
-    EXPECT_EQ(PopupActions::shortcutModeKey(PopupAction::close), std::nullopt);
+    EXPECT_EQ(PopupActions::shortcutModeKeys(PopupAction::deleteItem),
+              (std::vector<std::uint16_t>{2, 117}));
+    EXPECT_TRUE(PopupActions::shortcutModeKeys(PopupAction::close).empty());
 }

@@ -244,6 +244,7 @@ TEST_F(PopupControllerTest, PreferencesReachTheModelAndTheHints) {
     EXPECT_EQ(hints[2].keys, QStringList({"P"}));
     EXPECT_TRUE(hints[2].needsListFocus);
     EXPECT_EQ(hints[3].label, "Delete");
+    EXPECT_EQ(hints[3].keys, QStringList({"D", "Del"}));
     model().setShortcutHints({});
     controller->setPreferences(controller->preferences()); // equal value re-applies
     EXPECT_EQ(model().shortcutHints().size(), 4);
