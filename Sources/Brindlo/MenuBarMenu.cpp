@@ -1,6 +1,8 @@
 #include "Brindlo/MenuBarMenu.hpp"
 
 #include "BrindloCore/Brindlo.hpp"
+#include "BrindloUI/CommandTitles.hpp"
+#include "BrindloUI/UIStyle.hpp"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -18,7 +20,8 @@ constexpr int textLineIndent = 28;
 
 /// A line of text the user cannot pick.
 void addTextLine(QMenu& menu, const QString& text) {
-    if (menu.fontMetrics().horizontalAdvance(text) <= textLineWidth) {
+    const int lineWidth = UIStyle::scaledToFont(textLineWidth);
+    if (menu.fontMetrics().horizontalAdvance(text) <= lineWidth) {
         QAction* line = menu.addAction(text);
         line->setEnabled(false);
         return;
@@ -26,7 +29,7 @@ void addTextLine(QMenu& menu, const QString& text) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
     label->setContentsMargins(textLineIndent, 3, 12, 3);
-    label->setFixedWidth(textLineWidth + textLineIndent + 12);
+    label->setFixedWidth(lineWidth + textLineIndent + 12);
     label->setEnabled(false);
     auto* line = new QWidgetAction(&menu);
     line->setText(text); // what menus without widgets show, and screen readers read
@@ -79,13 +82,12 @@ void MenuBarMenu::populate(QMenu& menu, AppCoordinator& coordinator) {
         menu.addAction(QObject::tr("Settings…"), &menu, command(&AppCoordinator::openSettings));
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     menu.addSeparator();
-    menu.addAction(QObject::tr("Clear History"), &menu, command(&AppCoordinator::clearHistory));
-    menu.addAction(QObject::tr("Clear Everything, Including Pins…"), &menu,
+    menu.addAction(CommandTitles::clearHistory(), &menu, command(&AppCoordinator::clearHistory));
+    menu.addAction(CommandTitles::clearEverything(), &menu,
                    command(&AppCoordinator::clearEverything));
     menu.addSeparator();
     addTextLine(menu, QStringLiteral("Brindlo ") + Brindlo::version);
-    QAction* quit =
-        menu.addAction(QObject::tr("Quit Brindlo"), &menu, [] { QCoreApplication::quit(); });
+    QAction* quit = menu.addAction(CommandTitles::quit(), &menu, [] { QCoreApplication::quit(); });
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 

@@ -52,7 +52,7 @@ void FirstRunPresenter::present(const KeyCombo& shortcut) {
     welcome = view;
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), QSize(FirstRunView::width, FirstRunView::height));
+        QRect frame(QPoint(), view->size());
         frame.moveCenter(screen->availableGeometry().center());
         view->move(frame.topLeft());
     }

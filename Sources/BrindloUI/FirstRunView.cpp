@@ -12,14 +12,17 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace brindlo {
 
 namespace {
 
 QLabel* symbolLabel(const QString& name, int size, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
+    const int side = UIStyle::scaledToFont(size);
     label->setPixmap(
-        SymbolImage::pixmap(name, QSize(size, size), color, parent->devicePixelRatioF()));
+        SymbolImage::pixmap(name, QSize(side, side), color, parent->devicePixelRatioF()));
     return label;
 }
 
@@ -37,7 +40,6 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
 
 FirstRunView::FirstRunView(const KeyCombo& shortcut, std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent), onDismiss(std::move(dismiss)) {
-    setFixedSize(width, height);
     const QPalette& colors = palette();
 
     auto* stack = new QVBoxLayout(this);
@@ -105,8 +107,12 @@ FirstRunView::FirstRunView(const KeyCombo& shortcut, std::function<void()> dismi
         }
     };
     connect(getStarted, &QPushButton::clicked, this, dismissNow);
-    // Return is the default action wherever the focus is.
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+
+    // Grown with the interface font; tall enough for the wrapped texts at that width.
+    const int wide = UIStyle::scaledToFont(width);
+    setFixedSize(wide, std::max(UIStyle::scaledToFont(height), stack->totalHeightForWidth(wide)));
+    // Return is the default action wherever the focus is; Esc closes it as it closes a dialog.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         auto* returnKey = new QShortcut(QKeySequence(key), this);
         returnKey->setContext(Qt::WindowShortcut);
         connect(returnKey, &QShortcut::activated, this, dismissNow);
@@ -121,7 +127,7 @@ QWidget* FirstRunView::row(const QString& symbol, const QString& title, const QS
     layout->setSpacing(10);
 
     auto* icon = symbolLabel(symbol, 15, UIStyle::secondary(colors), rowWidget);
-    icon->setFixedWidth(22);
+    icon->setFixedWidth(UIStyle::scaledToFont(22));
     icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     layout->addWidget(icon, 0, Qt::AlignTop);
 

@@ -14,6 +14,7 @@ class FirstRunView final : public QWidget {
     Q_OBJECT
 
 public:
+    /// The size at the interface font the window was laid out for; larger with a larger font.
     static constexpr int width = 460;
     static constexpr int height = 420;
 

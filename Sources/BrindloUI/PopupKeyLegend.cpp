@@ -28,9 +28,9 @@ PopupKeyLegend::PopupKeyLegend(QWidget* parent) : QWidget(parent) {
     hintRow->setSpacing(12);
     row->addLayout(hintRow);
     itemCount = UIStyle::label({}, UIStyle::systemFont(11), UIStyle::tertiary(palette()), this);
-    itemCount->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The count is read whole; hints that do not fit beside it give way instead (large fonts).
+    itemCount->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     itemCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    itemCount->setMinimumWidth(0);
     HiddenFromAccessibility::hide(itemCount);
     row->addWidget(itemCount, 1);
 }
@@ -65,6 +65,30 @@ void PopupKeyLegend::setHints(const QList<PopupViewModel::ShortcutHint>& entries
     }
     setAccessibleName(accessible.join(QStringLiteral(", ")));
     setSearchFocused(searchFocused, false);
+    fitHints();
+}
+
+QSize PopupKeyLegend::minimumSizeHint() const {
+    const QMargins margins = layout()->contentsMargins();
+    return {margins.left() + itemCount->sizeHint().width() + margins.right(),
+            QWidget::minimumSizeHint().height()};
+}
+
+void PopupKeyLegend::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitHints();
+}
+
+void PopupKeyLegend::fitHints() {
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = hintRow->spacing();
+    int room = width() - margins.left() - margins.right() - itemCount->sizeHint().width();
+    bool fits = true;
+    for (const Hint& hint : std::as_const(hints)) {
+        room -= hint.widget->sizeHint().width() + spacing;
+        fits = fits && room >= 0;
+        hint.widget->setVisible(fits);
+    }
 }
 
 void PopupKeyLegend::setSearchFocused(bool searchFocused, bool animated) {
@@ -84,6 +108,7 @@ void PopupKeyLegend::setSearchFocused(bool searchFocused, bool animated) {
 
 void PopupKeyLegend::setItemCount(qsizetype count) {
     itemCount->setText(ItemCount::text(count));
+    fitHints();
 }
 
 QList<qreal> PopupKeyLegend::hintOpacities() const {

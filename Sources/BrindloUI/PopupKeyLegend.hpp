@@ -29,7 +29,16 @@ public:
     /// The current opacity of each hint, in order.
     QList<qreal> hintOpacities() const;
 
+    /// As narrow as the item count: hints that do not fit are left out, not squeezed.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    /// Shows the hints from the first on as far as they fit beside the whole item count.
+    void fitHints();
+
     QHBoxLayout* hintRow = nullptr;
     QLabel* itemCount = nullptr;
     struct Hint {

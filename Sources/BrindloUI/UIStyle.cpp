@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 
 #include <algorithm>
@@ -47,6 +48,11 @@ QColor UIStyle::accent(const QPalette& palette) {
 
 QColor UIStyle::material(const QPalette& palette, bool translucent) {
     return withOpacity(palette.color(QPalette::Window), translucent ? 0.94 : 1.0);
+}
+
+qreal UIStyle::fontScale() {
+    constexpr qreal laidOutFor = 12; // pixels
+    return std::max(1.0, QFontInfo(QApplication::font()).pixelSize() / laidOutFor);
 }
 
 QFont UIStyle::systemFont(qreal size, QFont::Weight weight) {

@@ -45,6 +45,12 @@ public:
     static QFont footnote() { return systemFont(10); }
     static QFont caption() { return systemFont(10); }
 
+    /// How much taller the desktop's interface font is than the one the windows' fixed sizes
+    /// were laid out for (9 points at 96 dots per inch); never below 1.
+    static qreal fontScale();
+    /// A fixed size in pixels for that font: grown with it, never shrunk.
+    static int scaledToFont(int pixels) { return qRound(pixels * fontScale()); }
+
     /// A label in that font and text colour.
     static QLabel* label(const QString& text, const QFont& font, const QColor& color,
                          QWidget* parent);

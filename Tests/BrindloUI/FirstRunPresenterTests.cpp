@@ -83,4 +83,13 @@ TEST(FirstRunPresenterTest, CloseKeepsTheWindowAndGetStartedForgetsIt) {
     presenter.window()->findChild<QPushButton*>("getStarted")->click();
     QTest::qWait(20);
     EXPECT_EQ(presenter.window(), nullptr);
+
+    // Esc closes it as well.
+    presenter.present(combo(9));
+    QPointer<QWidget> third = presenter.window();
+    QApplication::setActiveWindow(third.data());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(third.data()));
+    QTest::keyClick(third.data(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return third.isNull(); }, 10000));
+    EXPECT_EQ(presenter.window(), nullptr);
 }

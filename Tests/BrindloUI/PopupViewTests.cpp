@@ -164,6 +164,53 @@ TEST(PopupViewTest, LegendHintsThatNeedTheListFadeWhileTheFieldHasFocus) {
         QTest::qWaitFor([&] { return f.view.keyLegend()->hintOpacities()[1] == 1.0; }, 1000));
 }
 
+TEST(PopupViewTest, LegendKeepsTheWholeCountAndDropsTheLastHintsThatDoNotFit) {
+    QWidget host; // as in the popup: placed by its parent, not sized by its own layout
+    PopupKeyLegend legend(&host);
+    QFont large = legend.font();
+    large.setPointSizeF(large.pointSizeF() * 1.6);
+    legend.setFont(large);
+    legend.setHints({{"move", {"\u2191", "\u2193"}, "Move", false},
+                     {"paste", {"Return"}, "Paste", false},
+                     {"togglePin", {"P"}, "Pin", true},
+                     {"deleteItem", {"D", "Del"}, "Delete", true}},
+                    false);
+    legend.setItemCount(1234);
+    const auto shown = [&legend] {
+        QStringList names;
+        const QStringList all = legend.accessibleName().split(", ");
+        const QList<QWidget*> widgets = legend.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        int hint = 0;
+        for (QWidget* widget : widgets) {
+            if (qobject_cast<QLabel*>(widget)) {
+                continue; // the count
+            }
+            if (widget->isVisibleTo(&legend)) {
+                names.append(all.value(hint));
+            }
+            ++hint;
+        }
+        return names;
+    };
+    QLabel* count = labelWithText(legend, "1234 items");
+    ASSERT_TRUE(count);
+    for (const int width : {200, 2000}) {
+        host.resize(width, 100);
+        legend.setGeometry(0, 0, width, legend.sizeHint().height());
+        host.show();
+        QCoreApplication::processEvents();
+        EXPECT_GE(count->width(), count->sizeHint().width()) << width;
+        const QStringList names = shown();
+        // From the first hint on, without gaps.
+        EXPECT_EQ(names, legend.accessibleName().split(", ").mid(0, names.size())) << width;
+        if (width == 2000) {
+            EXPECT_EQ(names.size(), 4);
+        } else {
+            EXPECT_LT(names.size(), 4) << width;
+        }
+    }
+}
+
 TEST(PopupViewTest, TabsCountsStatusAndEmptyState) {
     Fixture f;
     const auto tabs = f.view.tabs();

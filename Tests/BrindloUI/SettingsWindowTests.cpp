@@ -6,6 +6,7 @@
 #include "BrindloPlatform/MemoryInstalledApplications.hpp"
 #include "BrindloPlatform/MemoryLoginItemService.hpp"
 #include "BrindloPlatform/MemoryUserDefaults.hpp"
+#include "BrindloUI/CommandTitles.hpp"
 #include "BrindloUI/FirstRunView.hpp"
 #include "BrindloUI/Settings/AppChooser.hpp"
 #include "BrindloUI/Settings/GeneralSettingsView.hpp"
@@ -30,6 +31,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -171,6 +173,137 @@ TEST_F(SettingsWindowTests, IsOneFixedWindowThatKeepsItsTabAndStateWhenClosed) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(window->tabs()->currentIndex(), 3);
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("newType"))->text(), QStringLiteral("half.typed"));
+}
+
+TEST_F(SettingsWindowTests, EscapeAndCtrlWCloseItUnlessAKeyIsBeingRecorded) {
+    const auto reopen = [this] {
+        window->present();
+        QApplication::setActiveWindow(window.get());
+        return QTest::qWaitForWindowActive(window.get());
+    };
+    for (const QKeyCombination keys :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+        ASSERT_TRUE(reopen());
+        QTest::keyClick(window->focusWidget() ? window->focusWidget() : window.get(), keys.key(),
+                        keys.keyboardModifiers());
+        EXPECT_FALSE(window->isVisible()) << QKeySequence(keys).toString().toStdString();
+    }
+
+    // While recording, both are keys to record (Esc cancels the recording) and the window stays.
+    ASSERT_TRUE(reopen());
+    showTab(2);
+    auto* close = find<KeyRecorderView>(QStringLiteral("close"));
+    click(close);
+    QTest::keyClick(close, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(preferences().popupShortcuts.at(PopupAction::close),
+              (KeyCombo{13, KeyModifiers::command()})); // 13 is W
+    click(close);
+    QTest::keyClick(close, Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(close->isRecording());
+}
+
+TEST_F(SettingsWindowTests, OffersTheTrayMenusCommandsOnlyWhileThereIsNoTray) {
+    // The fixture's window has none to offer, tray or not.
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("traylessCommands"))->isVisible());
+
+    bool tray = false;
+    QStringList ran;
+    TraylessCommands commands;
+    commands.trayAvailable = [&] { return tray; };
+    commands.clearHistory = [&] { ran.append("history"); };
+    commands.clearEverything = [&] { ran.append("everything"); };
+    commands.quit = [&] { ran.append("quit"); };
+    SettingsWindow trayless(store, loginItems, *applications, commands);
+    trayless.present();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trayless));
+    auto* bar = trayless.findChild<QWidget*>(QStringLiteral("traylessCommands"));
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    const QSize withBar = trayless.size();
+    EXPECT_GT(withBar.height(), window->size().height());
+    const struct {
+        const char* button;
+        QString title;
+        const char* runs;
+    } buttons[] = {{"clearHistory", CommandTitles::clearHistory(), "history"},
+                   {"clearEverything", CommandTitles::clearEverything(), "everything"},
+                   {"quit", CommandTitles::quit(), "quit"}};
+    for (const auto& b : buttons) {
+        auto* button = trayless.findChild<QPushButton*>(QString::fromLatin1(b.button));
+        ASSERT_TRUE(button) << b.button;
+        EXPECT_EQ(button->text(), b.title);
+        button->click();
+        EXPECT_EQ(ran.last(), b.runs);
+    }
+    EXPECT_EQ(CommandTitles::clearEverything(), "Clear Everything, Including Pins…");
+
+    // A tray started since: the next presentation is the window as the tray's users know it.
+    tray = true;
+    trayless.present();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(trayless.size(), window->size());
+}
+
+// Texts a widget shows cut off: a label or button narrower (or, wrapping, lower) than its text
+// needs, or content wider than the scrolling area that shows it.
+QStringList clippedTexts(QWidget* root) {
+    QStringList clipped;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(root) || label->text().isEmpty()) {
+            continue;
+        }
+        const bool cut = label->wordWrap() ? label->height() < label->heightForWidth(label->width())
+                                           : label->width() < label->sizeHint().width() ||
+                                                 label->height() < label->sizeHint().height();
+        if (cut) {
+            clipped.append(label->text());
+        }
+    }
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(root) && !button->text().isEmpty() &&
+            (button->width() < button->sizeHint().width() ||
+             button->height() < button->sizeHint().height())) {
+            clipped.append(button->text());
+        }
+    }
+    for (QScrollArea* scroll : root->findChildren<QScrollArea*>()) {
+        if (scroll->isVisibleTo(root) && scroll->widget() &&
+            scroll->widget()->width() > scroll->viewport()->width()) {
+            clipped.append(scroll->objectName() + " (scrolling area)");
+        }
+    }
+    return clipped;
+}
+
+TEST_F(SettingsWindowTests, ALargeInterfaceFontClipsNoTextAndNeedsNoTabArrows) {
+    const QFont before = QApplication::font();
+    QFont large = before;
+    large.setPointSizeF(14);
+    QApplication::setFont(large);
+    {
+        TraylessCommands commands;
+        commands.trayAvailable = [] { return false; };
+        SettingsWindow big(store, loginItems, *applications, commands);
+        big.present();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&big));
+        EXPECT_GT(big.size().width(), window->size().width());
+        QTabBar* bar = big.tabs()->tabBar();
+        EXPECT_GE(bar->width(), bar->sizeHint().width());
+        for (int tab = 0; tab < big.tabs()->count(); ++tab) {
+            big.tabs()->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(clippedTexts(&big), QStringList()) << big.tabs()->tabText(tab).toStdString();
+        }
+
+        FirstRunView welcome(KeyCombo::defaultSummon(), {});
+        welcome.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&welcome));
+        EXPECT_GT(welcome.size().width(), FirstRunView::width);
+        EXPECT_EQ(clippedTexts(&welcome), QStringList());
+    }
+    QApplication::setFont(before);
 }
 
 TEST_F(SettingsWindowTests, ThePresenterBuildsOneWindowAndBringsItBack) {
@@ -475,6 +608,10 @@ TEST_F(SettingsWindowTests, ShortcutsTabRecordsStoresAndResets) {
         EXPECT_EQ(recorder->combo(), PopupActions::defaultCombo(action));
         EXPECT_FALSE(recorder->requiresModifier());
     }
+    // The bare keys of the list, Delete among them, are named below the rows.
+    EXPECT_TRUE(labels.contains("Also with the list focused — P: pin or unpin; D or Del: delete "
+                                "item."))
+        << labels.join('|').toStdString();
 
     auto* pin = find<KeyRecorderView>(QStringLiteral("togglePin"));
     click(pin);

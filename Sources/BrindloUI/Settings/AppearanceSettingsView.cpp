@@ -16,7 +16,7 @@ namespace {
 QSlider* slider() {
     auto* control = new QSlider(Qt::Horizontal);
     control->setPageStep(10);
-    control->setMinimumWidth(200);
+    control->setMinimumWidth(UIStyle::scaledToFont(200));
     return control;
 }
 

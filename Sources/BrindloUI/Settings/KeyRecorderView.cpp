@@ -115,6 +115,10 @@ void KeyRecorderView::focusOutEvent(QFocusEvent* event) {
     QAbstractButton::focusOutEvent(event);
 }
 
+QSize KeyRecorderView::sizeHint() const {
+    return {UIStyle::scaledToFont(120), UIStyle::scaledToFont(24)};
+}
+
 void KeyRecorderView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -33,7 +33,7 @@ public:
     /// disarms; a bare key is refused where a modifier is required; anything else is recorded.
     bool handle(const KeyPress& press);
 
-    QSize sizeHint() const override { return {120, 24}; }
+    QSize sizeHint() const override;
 
 protected:
     bool event(QEvent* event) override;

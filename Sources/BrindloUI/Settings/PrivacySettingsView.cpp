@@ -62,7 +62,7 @@ PrivacySettingsView::PrivacySettingsView(PreferencesStore& store,
     appList = new QListWidget;
     appList->setObjectName(QStringLiteral("ignoredApps"));
     appList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    appList->setFixedHeight(120);
+    appList->setFixedHeight(UIStyle::scaledToFont(120));
     connect(appList, &QListWidget::itemSelectionChanged, this, [this] {
         selectedApps.clear();
         for (const QListWidgetItem* item : appList->selectedItems()) {

@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -54,6 +55,12 @@ SettingsForm::SettingsForm(PreferencesStore& store, QWidget* parent)
     outer->addWidget(scroll);
 
     connect(&store, &PreferencesStore::preferencesChanged, this, &SettingsForm::showPreferences);
+}
+
+QSize SettingsForm::minimumSizeHint() const {
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return {sections->parentWidget()->minimumSizeHint().width() + scrollBar,
+            QWidget::minimumSizeHint().height()};
 }
 
 QVBoxLayout* SettingsForm::addSection(const QString& header) {

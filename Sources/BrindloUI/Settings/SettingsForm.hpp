@@ -29,6 +29,9 @@ public:
     /// A new section at the bottom; its rows go into the returned layout.
     QVBoxLayout* addSection(const QString& header = {});
 
+    /// The content's own minimum width beside a vertical scroll bar; the height scrolls.
+    QSize minimumSizeHint() const override;
+
     /// A title on the leading side and the content on the trailing side.
     static QWidget* labelledRow(const QString& title, QWidget* content);
     /// A note in the footnote font and the secondary colour, wrapping.

@@ -6,16 +6,17 @@ namespace brindlo {
 
 SettingsPresenter::SettingsPresenter(PreferencesStore& store,
                                      std::unique_ptr<LoginItemService> loginItems,
-                                     ApplicationsReader readApplications)
+                                     ApplicationsReader readApplications, TraylessCommands trayless)
     : store(store), loginItems(std::move(loginItems)),
-      readApplications(std::move(readApplications)) {}
+      readApplications(std::move(readApplications)), trayless(std::move(trayless)) {}
 
 SettingsPresenter::~SettingsPresenter() = default;
 
 void SettingsPresenter::show() {
     if (!settingsWindow) {
         applications = readApplications();
-        settingsWindow = std::make_unique<SettingsWindow>(store, *loginItems, *applications);
+        settingsWindow =
+            std::make_unique<SettingsWindow>(store, *loginItems, *applications, trayless);
     }
     settingsWindow->present();
 }

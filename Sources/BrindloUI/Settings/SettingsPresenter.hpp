@@ -4,6 +4,7 @@
 #include "BrindloPlatform/InstalledApplications.hpp"
 #include "BrindloPlatform/LoginItemService.hpp"
 #include "BrindloUI/CoordinatedSettings.hpp"
+#include "BrindloUI/Settings/TraylessCommands.hpp"
 
 #include <functional>
 #include <memory>
@@ -21,7 +22,7 @@ public:
     /// `store` must outlive the presenter; the installed applications are read at the first
     /// `show()`.
     SettingsPresenter(PreferencesStore& store, std::unique_ptr<LoginItemService> loginItems,
-                      ApplicationsReader readApplications);
+                      ApplicationsReader readApplications, TraylessCommands trayless = {});
     ~SettingsPresenter() override;
 
     void show() override;
@@ -34,6 +35,7 @@ private:
     std::unique_ptr<LoginItemService> loginItems;
     ApplicationsReader readApplications;
     std::unique_ptr<InstalledApplications> applications;
+    TraylessCommands trayless;
     std::unique_ptr<SettingsWindow> settingsWindow;
 };
 

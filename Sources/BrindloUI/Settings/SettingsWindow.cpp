@@ -4,23 +4,30 @@
 #include "BrindloUI/Settings/GeneralSettingsView.hpp"
 #include "BrindloUI/Settings/PrivacySettingsView.hpp"
 #include "BrindloUI/Settings/ShortcutsSettingsView.hpp"
+#include "BrindloUI/Settings/TraylessCommandBar.hpp"
 #include "BrindloUI/SymbolImage.hpp"
+#include "BrindloUI/UIStyle.hpp"
 
 #include <QHideEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace brindlo {
 
 SettingsWindow::SettingsWindow(PreferencesStore& store, LoginItemService& loginItems,
-                               const InstalledApplications& applications, QWidget* parent)
+                               const InstalledApplications& applications, TraylessCommands trayless,
+                               QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Brindlo Settings"));
     setWindowIcon(SymbolImage::applicationIcon());
     // Titled, closable, minimizable; never resized.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
-    setFixedSize(width, height);
     // Closing hides: the window and its state stay for the next time.
     setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -36,9 +43,36 @@ SettingsWindow::SettingsWindow(PreferencesStore& store, LoginItemService& loginI
     tabView->addTab(new PrivacySettingsView(store, applications),
                     SymbolImage::icon(QStringLiteral("hand.raised")), QStringLiteral("Privacy"));
 
+    // Closes as a Linux dialog does; a key recorder that is recording takes these keys first.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabView);
+    traylessBar = new TraylessCommandBar(std::move(trayless));
+    layout->addWidget(traylessBar);
+    fitSize();
+}
+
+void SettingsWindow::fitSize() {
+    // Grown with the interface font, and wide enough for every tab's title and content: tab
+    // titles that do not fit hide behind scroll arrows.
+    int wide = std::max(UIStyle::scaledToFont(width), tabView->tabBar()->sizeHint().width());
+    for (int tab = 0; tab < tabView->count(); ++tab) {
+        wide = std::max(wide, tabView->widget(tab)->minimumSizeHint().width());
+    }
+    const int bar = traylessBar->isVisibleTo(this) ? traylessBar->sizeHint().height() : 0;
+    int high = UIStyle::scaledToFont(height) + bar;
+    // The tabs scroll: on a short screen the window leaves room for its frame and the panels.
+    if (const QScreen* shown = screen()) {
+        high = std::min(high, shown->availableGeometry().height() * 9 / 10);
+    }
+    setFixedSize(wide, high);
 }
 
 void SettingsWindow::hideEvent(QHideEvent* event) {
@@ -50,6 +84,8 @@ void SettingsWindow::hideEvent(QHideEvent* event) {
 }
 
 void SettingsWindow::present() {
+    traylessBar->refresh();
+    fitSize();
     if (isMinimized()) {
         showNormal();
     }

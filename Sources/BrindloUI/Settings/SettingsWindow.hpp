@@ -3,12 +3,15 @@
 #include "BrindloCore/PreferencesStore.hpp"
 #include "BrindloPlatform/InstalledApplications.hpp"
 #include "BrindloPlatform/LoginItemService.hpp"
+#include "BrindloUI/Settings/TraylessCommands.hpp"
 
 #include <QWidget>
 
 class QTabWidget;
 
 namespace brindlo {
+
+class TraylessCommandBar;
 
 /// The settings window: General, Appearance, Shortcuts and Privacy tabs over the settings holder.
 /// Every change takes effect as it is made. Closing only hides it; the next `present()` shows the
@@ -21,9 +24,11 @@ public:
     static constexpr int height = 460;
 
     /// `applications` names the ignored applications and offers the installed ones to "Add
-    /// App…". All must outlive the window.
+    /// App…". All must outlive the window. `trayless` is offered at the window's foot whenever
+    /// it is presented while no tray is.
     SettingsWindow(PreferencesStore& store, LoginItemService& loginItems,
-                   const InstalledApplications& applications, QWidget* parent = nullptr);
+                   const InstalledApplications& applications, TraylessCommands trayless = {},
+                   QWidget* parent = nullptr);
 
     /// Shows the window in front, with the keyboard focus.
     void present();
@@ -34,7 +39,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void fitSize();
+
     QTabWidget* tabView;
+    TraylessCommandBar* traylessBar;
 };
 
 } // namespace brindlo

@@ -1,7 +1,9 @@
 #include "BrindloUI/Settings/ShortcutsSettingsView.hpp"
 
+#include "BrindloUI/KeyDisplay.hpp"
 #include "BrindloUI/Settings/Explained.hpp"
 #include "BrindloUI/Settings/KeyRecorderView.hpp"
+#include "BrindloUI/UIStyle.hpp"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,8 +17,25 @@ KeyRecorderView* recorder(const QString& name, bool requiresModifier) {
     auto* view = new KeyRecorderView;
     view->setObjectName(name);
     view->setRequiresModifier(requiresModifier);
-    view->setFixedSize(120, 24);
+    view->setFixedSize(UIStyle::scaledToFont(120), UIStyle::scaledToFont(24));
     return view;
+}
+
+// The bare keys that work besides the ones set above, from the same table the popup reads.
+QString singleKeysNote() {
+    QStringList parts;
+    for (const PopupAction action : allCases<PopupAction>()) {
+        QStringList keys;
+        for (const std::uint16_t key : PopupActions::shortcutModeKeys(action)) {
+            keys.append(KeyDisplay::text(KeyCombo{key, {}}));
+        }
+        if (!keys.isEmpty()) {
+            parts.append(keys.join(QStringLiteral(" or ")) + QStringLiteral(": ") +
+                         PopupActions::displayName(action).toLower());
+        }
+    }
+    return QStringLiteral("Also with the list focused — ") + parts.join(QStringLiteral("; ")) +
+           QLatin1Char('.');
 }
 
 } // namespace
@@ -48,6 +67,7 @@ ShortcutsSettingsView::ShortcutsSettingsView(PreferencesStore& store, QWidget* p
         commands.emplace(action, view);
         popup->addWidget(labelledRow(PopupActions::displayName(action), view));
     }
+    popup->addWidget(footnote(singleKeysNote()));
 
     QVBoxLayout* reset = addSection();
     auto* button = new QPushButton(QStringLiteral("Reset Shortcuts to Defaults"));
