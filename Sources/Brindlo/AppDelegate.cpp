@@ -5,6 +5,7 @@
 #include "BrindloCore/Brindlo.hpp"
 #include "BrindloCore/MenuBarIconStyle.hpp"
 #include "BrindloPlatformX11/DesktopEntryApplications.hpp"
+#include "BrindloPlatformX11/DesktopNotifier.hpp"
 #include "BrindloPlatformX11/InotifyScreenshotQuery.hpp"
 #include "BrindloPlatformX11/LocalFileManager.hpp"
 #include "BrindloPlatformX11/PSIMemoryPressureSource.hpp"
@@ -13,6 +14,7 @@
 #include "BrindloPlatformX11/X11Pasteboard.hpp"
 #include "BrindloPlatformX11/X11PopupWindow.hpp"
 #include "BrindloPlatformX11/X11SyntheticInput.hpp"
+#include "BrindloPlatformX11/X11TrayPanel.hpp"
 #include "BrindloPlatformX11/X11Workspace.hpp"
 #include "BrindloPlatformX11/XdgAutostartLoginItemService.hpp"
 #include "BrindloUI/KeyPress.hpp"
@@ -56,11 +58,6 @@ AppCoordinator::Services systemServices(UserDefaults& defaults,
         controller->trayIconGeometry = trayIconGeometry;
         return controller;
     };
-    services.makeSettings = [](PreferencesStore& store) {
-        return std::make_unique<SettingsPresenter>(store,
-                                                   std::make_unique<XdgAutostartLoginItemService>(),
-                                                   [] { return DesktopEntryApplications::read(); });
-    };
     return services;
 }
 
@@ -69,11 +66,24 @@ AppCoordinator::Services systemServices(UserDefaults& defaults,
 AppDelegate::AppDelegate()
     // exit(), not quit(): the popup declines to close, which would stop a quit while it shows.
     : keys([this] { appCoordinator->openSettings(); }, [] { QCoreApplication::exit(0); }) {
+    notifier = std::make_unique<DesktopNotifier>(trayName, Brindlo::bundleIdentifier);
     KeyPress::useKeyboardMapping(std::make_shared<X11KeyboardMapping>());
     PopupPanel::useWindowSystem(std::make_shared<X11PopupWindow>());
     AppCoordinator::Services services =
         systemServices(defaults, [this] { return tray.geometry(); });
     services.confirmClearEverything = &AppDelegate::confirmClearEverything;
+    // Without a tray the settings window offers the tray menu's commands; the coordinator
+    // builds it only after it exists itself.
+    services.makeSettings = [this](PreferencesStore& store) {
+        TraylessCommands trayless;
+        trayless.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+        trayless.clearHistory = [this] { appCoordinator->clearHistory(); };
+        trayless.clearEverything = [this] { appCoordinator->clearEverything(); };
+        trayless.quit = [] { QCoreApplication::quit(); };
+        return std::make_unique<SettingsPresenter>(
+            store, std::make_unique<XdgAutostartLoginItemService>(),
+            [] { return DesktopEntryApplications::read(); }, std::move(trayless));
+    };
     appCoordinator = std::make_unique<AppCoordinator>(std::move(services));
 
     connect(&menu, &QMenu::aboutToShow, this,
@@ -85,44 +95,90 @@ AppDelegate::AppDelegate()
     // A left click opens the same menu as a right click.
     connect(&tray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
+                updateIcon();
                 if (why == QSystemTrayIcon::Trigger) {
                     const QRect icon = tray.geometry();
                     menu.popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
                 }
             });
-    // Through the notification service where the tray offers it, else as the tray's balloon.
     connect(appCoordinator.get(), &AppCoordinator::userNotification, this,
-            [this](const QString& message) {
-                tray.showMessage(trayName, message, QSystemTrayIcon::Warning);
-                if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-                    std::cerr << "Brindlo: " << message.toStdString() << '\n';
-                }
-            });
+            [this](const QString& message) { notify(message); });
     connect(&appCoordinator->preferencesStore(), &PreferencesStore::preferencesChanged, this,
             [this] { updateIcon(); });
     updateIcon();
     tray.show();
+    watchPanel();
 }
 
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching() {
-    reportMissingTray();
     appCoordinator->start();
+    reportMissingTray();
+}
+
+void AppDelegate::notify(const QString& message) {
+    // The desktop's notification service, else the tray's balloon, else the terminal.
+    notifier->notify(trayName, message, [this, message] {
+        if (QSystemTrayIcon::isSystemTrayAvailable() && tray.isVisible()) {
+            tray.showMessage(trayName, message, QSystemTrayIcon::Warning);
+        } else {
+            std::cerr << "Brindlo: " << message.toStdString() << '\n';
+        }
+    });
 }
 
 void AppDelegate::updateIcon() {
+    // What the tray says of its panel, else what the screen shows around the icon; both are
+    // unknown before the icon is docked.
+    const QRect placed = tray.geometry();
+    const TrayGlyphColors colors =
+        TrayGlyphColors::choose(X11TrayPanel::foreground(),
+                                placed.isValid() ? X11TrayPanel::background(placed) : std::nullopt,
+                                QApplication::palette());
     const MenuBarIconStyle style = appCoordinator->preferences().menuBarIconStyle;
-    tray.setIcon(
-        SymbolImage::trayIcon(MenuBarIconStyles::symbolName(style), QApplication::palette()));
+    if (colors == glyphColors && style == glyphStyle && !tray.icon().isNull()) {
+        return;
+    }
+    glyphColors = colors;
+    glyphStyle = style;
+    tray.setIcon(SymbolImage::trayIcon(MenuBarIconStyles::symbolName(style), colors));
+}
+
+void AppDelegate::watchPanel() {
+    // A tray docks the icon a moment after it shows, and one may start at any time: looked at
+    // again while no panel colour is known yet, and whenever the icon is clicked.
+    panelCheck.setInterval(1000);
+    connect(&panelCheck, &QTimer::timeout, this, [this] {
+        updateIcon();
+        if (!glyphColors.outline) {
+            panelCheck.stop();
+        }
+    });
+    panelCheck.start();
 }
 
 void AppDelegate::reportMissingTray() {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         return;
     }
-    std::cerr << "Brindlo: no system tray is running; Brindlo records copies and its shortcut "
-                 "works, and its icon appears when a system tray starts.\n";
+    // Once, at start: nothing else would show that Brindlo runs, or how to reach it.
+    const AppCoordinator::HotKeyStatus& hotKey = appCoordinator->hotKeyStatus();
+    QString shortcut;
+    switch (hotKey.kind()) {
+    case AppCoordinator::HotKeyStatus::Kind::registered:
+        shortcut = tr("Press %1 to show your clipboard history. ").arg(hotKey.display());
+        break;
+    case AppCoordinator::HotKeyStatus::Kind::failed:
+        shortcut = tr("Its shortcut %1 is unavailable — another app may have claimed it. ")
+                       .arg(hotKey.display());
+        break;
+    case AppCoordinator::HotKeyStatus::Kind::notRegistered:
+        break;
+    }
+    notify(tr("Brindlo is running, with no system tray. ") + shortcut +
+           tr("Start brindlo again to open its settings; its icon appears when a system tray "
+              "starts."));
 }
 
 bool AppDelegate::confirmClearEverything() {

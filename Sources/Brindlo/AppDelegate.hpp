@@ -1,16 +1,21 @@
 #pragma once
 
+#include "BrindloCore/MenuBarIconStyle.hpp"
 #include "BrindloPlatform/SettingsUserDefaults.hpp"
 #include "BrindloUI/AppCoordinator.hpp"
 #include "BrindloUI/ApplicationKeys.hpp"
+#include "BrindloUI/TrayGlyphColors.hpp"
 
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <memory>
 
 namespace brindlo {
+
+class DesktopNotifier;
 
 /// Owns the coordinator and the tray icon with its menu for the life of the process.
 class AppDelegate final : public QObject {
@@ -31,6 +36,8 @@ public:
 private:
     void updateIcon();
     void reportMissingTray();
+    void notify(const QString& message);
+    void watchPanel();
     static bool confirmClearEverything();
 
     SettingsUserDefaults defaults;
@@ -38,6 +45,10 @@ private:
     std::unique_ptr<AppCoordinator> appCoordinator;
     QMenu menu;
     QSystemTrayIcon tray;
+    std::unique_ptr<DesktopNotifier> notifier;
+    TrayGlyphColors glyphColors;
+    MenuBarIconStyle glyphStyle{};
+    QTimer panelCheck;
 };
 
 } // namespace brindlo

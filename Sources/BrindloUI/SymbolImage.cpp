@@ -35,6 +35,29 @@ QPixmap tinted(const QPixmap& shape, const QColor& color) {
     return result;
 }
 
+// The drawing in `fill`, ringed one device pixel wide in `outline`.
+QPixmap outlined(const QPixmap& shape, const QColor& fill, const QColor& outline) {
+    const qreal ratio = shape.devicePixelRatio();
+    QPixmap ring = tinted(shape, outline);
+    QPixmap body = tinted(shape, fill);
+    ring.setDevicePixelRatio(1.0);
+    body.setDevicePixelRatio(1.0);
+    QPixmap result(shape.size());
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (dx != 0 || dy != 0) {
+                painter.drawPixmap(dx, dy, ring);
+            }
+        }
+    }
+    painter.drawPixmap(0, 0, body);
+    painter.end();
+    result.setDevicePixelRatio(ratio);
+    return result;
+}
+
 } // namespace
 
 QString SymbolImage::themeIconName(const QString& symbolName) {
@@ -98,7 +121,7 @@ QPixmap SymbolImage::pixmap(const QString& symbolName, QSize size, const QColor&
     return result;
 }
 
-QIcon SymbolImage::trayIcon(const QString& symbolName, const QPalette& palette) {
+QIcon SymbolImage::trayIcon(const QString& symbolName, const TrayGlyphColors& colors) {
     const QString themeName = themeIconName(symbolName);
     const QString symbolic = themeName + QStringLiteral("-symbolic");
     if (!themeName.isEmpty() && QIcon::hasThemeIcon(symbolic)) {
@@ -112,8 +135,9 @@ QIcon SymbolImage::trayIcon(const QString& symbolName, const QPalette& palette) 
     // The sizes trays ask for, at single and double density.
     for (const int side : {16, 22, 24, 32, 48}) {
         for (const qreal ratio : {1.0, 2.0}) {
-            icon.addPixmap(
-                tinted(own.pixmap(QSize(side, side), ratio), palette.color(QPalette::WindowText)));
+            const QPixmap shape = own.pixmap(QSize(side, side), ratio);
+            icon.addPixmap(colors.outline ? outlined(shape, colors.fill, *colors.outline)
+                                          : tinted(shape, colors.fill));
         }
     }
     return icon;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "BrindloUI/TrayGlyphColors.hpp"
+
 namespace brindlo {
 
 /// The named symbols of the interface ("magnifyingglass", "pin.fill", ...): the desktop icon
@@ -26,9 +28,9 @@ public:
                           qreal devicePixelRatio = 1.0);
 
     /// The tray's glyph: the icon theme's symbolic icon for the symbol where it has one (the
-    /// panel draws it in its own colour), else Brindlo's drawing in the text colour of the
-    /// palette, so it shows on light and dark panels alike.
-    static QIcon trayIcon(const QString& symbolName, const QPalette& palette);
+    /// panel draws it in its own colour), else Brindlo's drawing in `colors`, outlined when they
+    /// carry an outline.
+    static QIcon trayIcon(const QString& symbolName, const TrayGlyphColors& colors);
 
     /// Brindlo's own icon, for every window and alert: the installed one from the icon theme,
     /// else the built-in copy.

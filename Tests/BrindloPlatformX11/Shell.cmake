@@ -2,10 +2,20 @@
 # lock and the memory pressure source, in a throwaway home with no display.
 brindlo_test(ShellPlatformTests
     SOURCES
+        DesktopNotifierTests.cpp
         InstanceLockTests.cpp
         PSIMemoryPressureSourceTests.cpp
         ScreenshotPlatformTests.cpp
     DEPENDS
         BrindloPlatformX11
         BrindloCoreTestMain
+        Qt6::Test)
+
+# What the tray tells of its panel, on a display of its own.
+brindlo_test(TrayPanelX11Tests X11
+    SOURCES
+        TrayPanelX11Tests.cpp
+    DEPENDS
+        BrindloPlatformX11
+        BrindloGuiTestMain
         Qt6::Test)

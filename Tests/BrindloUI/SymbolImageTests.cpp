@@ -105,14 +105,88 @@ TEST(SymbolImageTest, PixmapsAreOneColourShapesOfTheAskedSize) {
     EXPECT_GT(painted, 100);
 }
 
-TEST(SymbolImageTest, TheTrayGlyphIsDrawnInThePalettesTextColour) {
-    for (const QColor text : {QColor(Qt::black), QColor(238, 238, 236)}) {
-        QPalette palette;
-        palette.setColor(QPalette::WindowText, text);
-        const QIcon icon = SymbolImage::trayIcon(QStringLiteral("paperclip"), palette);
+TEST(SymbolImageTest, TheTrayGlyphIsDrawnInItsColoursWithTheOutlineAroundIt) {
+    for (const QColor fill : {QColor(Qt::black), QColor(238, 238, 236)}) {
+        const QIcon icon = SymbolImage::trayIcon(QStringLiteral("paperclip"), {fill, {}});
         ASSERT_FALSE(icon.isNull());
         const QSet<QRgb> colours = opaqueColours(icon.pixmap(QSize(22, 22)).toImage());
-        EXPECT_EQ(colours, QSet<QRgb>{text.rgb()});
+        EXPECT_EQ(colours, QSet<QRgb>{fill.rgb()});
+    }
+    const QColor fill(Qt::black);
+    const QColor ring(Qt::white);
+    const QImage plain = SymbolImage::trayIcon(QStringLiteral("paperclip"), {fill, {}})
+                             .pixmap(QSize(48, 48))
+                             .toImage();
+    const QImage outlined = SymbolImage::trayIcon(QStringLiteral("paperclip"), {fill, ring})
+                                .pixmap(QSize(48, 48))
+                                .toImage();
+    ASSERT_EQ(plain.size(), outlined.size());
+    int ringPixels = 0;
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            // The glyph itself is unchanged; the outline only adds around it.
+            if (plain.pixelColor(x, y).alpha() == 255) {
+                EXPECT_EQ(outlined.pixelColor(x, y).rgb(), fill.rgb()) << x << "," << y;
+            } else if (plain.pixelColor(x, y).alpha() == 0 &&
+                       outlined.pixelColor(x, y).alpha() >= 128 &&
+                       outlined.pixelColor(x, y).red() == ring.red()) {
+                ++ringPixels;
+            }
+        }
+    }
+    EXPECT_GT(ringPixels, 20);
+}
+
+TEST(SymbolImageTest, TheTrayGlyphTakesThePanelsColoursWhereTheyAreKnown) {
+    QPalette light;
+    light.setColor(QPalette::WindowText, QColor(0x10, 0x10, 0x10));
+    QPalette dark;
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    const QColor darkGlyph(0x20, 0x20, 0x20);
+    const QColor lightGlyph(0xf0, 0xf0, 0xf0);
+    const QColor tray(0x33, 0x99, 0xff);
+    const struct {
+        const char* name;
+        std::optional<QColor> trayForeground;
+        std::optional<QColor> panel;
+        QPalette palette;
+        TrayGlyphColors expected;
+    } cases[] = {
+        {"the tray's colour wins", tray, QColor(0x20, 0x20, 0x20), light, {tray, {}}},
+        {"dark text on a light panel",
+         {},
+         QColor(0xee, 0xee, 0xee),
+         light,
+         {light.color(QPalette::WindowText), {}}},
+        {"dark text on a dark panel turns light",
+         {},
+         QColor(0x20, 0x20, 0x20),
+         light,
+         {lightGlyph, {}}},
+        {"light text on a light panel turns dark",
+         {},
+         QColor(0xee, 0xee, 0xee),
+         dark,
+         {darkGlyph, {}}},
+        {"light text on a dark panel",
+         {},
+         QColor(0x20, 0x20, 0x20),
+         dark,
+         {dark.color(QPalette::WindowText), {}}},
+        {"unknown panel, dark text: a light outline",
+         {},
+         {},
+         light,
+         {light.color(QPalette::WindowText), lightGlyph}},
+        {"unknown panel, light text: a dark outline",
+         {},
+         {},
+         dark,
+         {dark.color(QPalette::WindowText), darkGlyph}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TrayGlyphColors::choose(c.trayForeground, c.panel, c.palette), c.expected)
+            << c.name;
     }
 }
 
