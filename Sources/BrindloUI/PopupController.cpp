@@ -136,6 +136,15 @@ void PopupController::show() {
     viewModel->setSelectedIndex(viewModel->results().isEmpty() ? std::nullopt
                                                                : std::optional<qsizetype>(0));
     popupPanel->setGeometry(targetFrame());
+    ++showCount;
+    shownAt.start();
+    tookKeyboardBack = false;
+    windowsShownBefore.clear();
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window != popupPanel->windowHandle()) {
+            windowsShownBefore.append(window);
+        }
+    }
     popupPanel->show();
     popupPanel->raise();
     popupPanel->activateWindow();
@@ -169,9 +178,45 @@ void PopupController::installDismissObserver() {
     if (resignObserver) {
         return;
     }
-    // Queued: the window manager is still handing the focus over when the signal arrives.
-    resignObserver = connect(popupPanel.get(), &PopupPanel::resignedKey, this,
-                             &PopupController::hide, Qt::QueuedConnection);
+    resignObserver = connect(popupPanel.get(), &PopupPanel::resignedKey, this, [this] {
+        // Queued: the window manager is still handing the focus over when the signal arrives.
+        // One look per loss, however many ways Qt reports it.
+        if (resignQueuedFor == showCount) {
+            return;
+        }
+        resignQueuedFor = showCount;
+        QMetaObject::invokeMethod(
+            this,
+            [this, shown = showCount] {
+                if (shown == showCount) {
+                    resignQueuedFor = 0;
+                    keyResigned();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PopupController::keyResigned() {
+    if (!isVisible()) {
+        return;
+    }
+    QWindow* focused = QGuiApplication::focusWindow();
+    if (focused == popupPanel->windowHandle()) {
+        return; // back already
+    }
+    // A window of ours that was showing when the summon came (the settings window just opened)
+    // may be activated by the window manager only after the popup took the keyboard. Taking
+    // it back once keeps the summon; any other application taking the keyboard hides the popup.
+    if (focused && !tookKeyboardBack && shownAt.isValid() &&
+        shownAt.elapsed() < lateActivationWindow.count() &&
+        windowsShownBefore.contains(QPointer<QWindow>(focused))) {
+        tookKeyboardBack = true;
+        popupPanel->raise();
+        popupPanel->activateWindow();
+        return;
+    }
+    hide();
 }
 
 void PopupController::ensureKeyboardFocus() {

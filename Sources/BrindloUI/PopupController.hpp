@@ -18,12 +18,15 @@
 #include "BrindloUI/PopupViewModel.hpp"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QWindow>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,8 +36,9 @@ namespace brindlo {
 class PopupPanel;
 
 /// Owns the popup: builds its window once, shows it on the screen under the mouse, hides it
-/// when it loses the keyboard, keeps the view model in step with the settings and reloads the
-/// list from the store. Handles the popup's keys and its operations on single items.
+/// when it loses the keyboard (but takes it back once from a window of ours the window manager
+/// activates late), keeps the view model in step with the settings and reloads the list from
+/// the store. Handles the popup's keys and its operations on single items.
 /// Main thread only.
 class PopupController final : public QObject, public CoordinatedPopup {
     Q_OBJECT
@@ -89,10 +93,15 @@ public:
     PopupNotice::Handler onNotice;
     void setNoticeHandler(PopupNotice::Handler handler) override { onNotice = std::move(handler); }
 
+    /// How long after a summon the popup takes the keyboard back from a window of ours that
+    /// was showing already, which the window manager activated late.
+    static constexpr std::chrono::milliseconds lateActivationWindow{2000};
+
 private:
     void applyPreferencesToModel();
     QRect targetFrame() const;
     void installDismissObserver();
+    void keyResigned();
     void ensureKeyboardFocus();
 
     bool apply(const PopupKeyCommand& command);
@@ -109,6 +118,12 @@ private:
     std::shared_ptr<Workspace> workspace;
     std::unique_ptr<PopupPanel> popupPanel;
     QMetaObject::Connection resignObserver;
+    // Each show counts one up; a look at a lost keyboard queued for this show, else 0.
+    quint64 showCount = 0;
+    quint64 resignQueuedFor = 0;
+    QElapsedTimer shownAt;
+    QList<QPointer<QWindow>> windowsShownBefore;
+    bool tookKeyboardBack = false;
     std::shared_ptr<RunningApplication> target;
 };
 

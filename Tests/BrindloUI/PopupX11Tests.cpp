@@ -3,6 +3,7 @@
 // click elsewhere; the summon shortcut and the popup's keys work under every keyboard layout.
 #include "Support/Await.hpp"
 #include "Support/ClipItems.hpp"
+#include "Support/Patience.hpp"
 
 #include "BrindloClipboard/PasteboardUTI.hpp"
 #include "BrindloHotKey/HotKeyRegistry.hpp"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +43,7 @@ QString clipboardText() {
     QProcess xclip;
     xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
     // Our own process owns the clipboard: serve its requests while xclip reads.
-    (void)QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 5000);
+    (void)QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, test::patienceMs);
     return QString::fromUtf8(xclip.readAllStandardOutput());
 }
 
@@ -81,7 +83,8 @@ protected:
         ASSERT_TRUE(peer->waitForLine("active"));
         // The peer sees its focus before the window manager reports it as active, and the
         // popup remembers what the window manager reports.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == peer->windowId(); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return activeWindow() == peer->windowId(); }, test::patienceMs));
     }
 
     // The window X reports as active.
@@ -91,6 +94,18 @@ protected:
         return front ? front->window() : 0;
     }
 
+    // Escape hides the popup, and the window manager hands the keyboard back to the peer: done
+    // once the peer itself has seen it, not only once the window manager says so, as a summon
+    // before that loses the keyboard to the peer, as a user's would.
+    void dismissToPeer() {
+        const qsizetype before = peer->lines().size();
+        xdotool({"key", "Escape"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isVisible(); }, test::patienceMs));
+        ASSERT_TRUE(peer->waitForLine("active", before));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return activeWindow() == peer->windowId(); }, test::patienceMs));
+    }
+
     void summon() {
         controller->show();
         const bool active = QTest::qWaitFor(
@@ -98,7 +113,7 @@ protected:
                 return controller->panel()->isActiveWindow() &&
                        activeWindow() == controller->panel()->winId();
             },
-            5000);
+            test::patienceMs);
         ASSERT_TRUE(active) << "visible " << controller->isVisible() << " Qt active "
                             << controller->panel()->isActiveWindow() << " X active "
                             << activeWindow() << " panel " << controller->panel()->winId()
@@ -117,7 +132,8 @@ TEST_F(PopupX11Test, ReturnPastesTheSelectedItemIntoThePeer) {
         << peer->windowId() << " panel " << controller->panel()->winId() << " status "
         << controller->model()->statusMessage().value_or(QString()).toStdString();
     EXPECT_FALSE(controller->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == peer->windowId(); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return activeWindow() == peer->windowId(); }, test::patienceMs));
 }
 
 TEST_F(PopupX11Test, CtrlTwoPastesTheSecondRow) {
@@ -133,9 +149,11 @@ TEST_F(PopupX11Test, ATypedFilterNarrowsTheListAndReturnPastesTheFirstMatch) {
     startPeer();
     summon();
     xdotool({"key", "ctrl+f"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->model()->isSearchFocused(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller->model()->isSearchFocused(); }, test::patienceMs));
     xdotool({"type", "--delay", "15", "alph"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->model()->query() == "alph"; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller->model()->query() == "alph"; }, test::patienceMs));
     EXPECT_EQ(controller->model()->results().size(), 1);
     xdotool({"key", "Return"});
     EXPECT_TRUE(peer->waitForLine("text:alpha text"));
@@ -145,11 +163,7 @@ TEST_F(PopupX11Test, EscapeAndAClickElsewhereHide) {
     make();
     startPeer();
     summon();
-    xdotool({"key", "Escape"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isVisible(); }, 5000));
-    // The window manager hands the focus back to the peer; a summon while it is still doing so
-    // loses the focus to it, as a user's would.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == peer->windowId(); }, 5000));
+    dismissToPeer();
 
     // Opened in the bottom right corner, away from the peer, which a real click then hits.
     xdotool({"mousemove", "1200", "760"});
@@ -159,7 +173,7 @@ TEST_F(PopupX11Test, EscapeAndAClickElsewhereHide) {
     xdotool({"search", "--name", "^target$", "mousemove", "--window", "%1", "5", "5"});
     ASSERT_FALSE(panel.contains(QCursor::pos()));
     xdotool({"click", "1"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isVisible(); }, test::patienceMs));
 }
 
 TEST_F(PopupX11Test, CopyOnlyLeavesTheItemOnTheClipboardAndTypesNothing) {
@@ -168,7 +182,7 @@ TEST_F(PopupX11Test, CopyOnlyLeavesTheItemOnTheClipboardAndTypesNothing) {
     summon();
     const auto before = controller->model()->results();
     xdotool({"key", "Down", "Return"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clipboardText() == "beta text"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clipboardText() == "beta text"; }, test::patienceMs));
     QTest::qWait(200);
     EXPECT_FALSE(peer->lines().contains("text:beta text"));
     EXPECT_EQ(controller->model()->results(), before); // not reloaded
@@ -183,8 +197,7 @@ TEST_F(PopupX11Test, AReshownPopupTakesPAsPinEvenAfterAnActivationWhileHidden) {
     make();
     startPeer();
     summon();
-    xdotool({"key", "Escape"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == peer->windowId(); }, 5000));
+    dismissToPeer();
     // Shown and hidden again while the event loop is held, before the window system's answers
     // are handled: the activation then reaches the hidden window, where Qt hands the keyboard to
     // the widget after the list's, the search field.
@@ -206,8 +219,45 @@ TEST_F(PopupX11Test, AReshownPopupTakesPAsPinEvenAfterAnActivationWhileHidden) {
             const auto item = controller->model()->selectedItem();
             return item && item->isPinned;
         },
-        5000));
+        test::patienceMs));
     EXPECT_EQ(controller->model()->query().toStdString(), "");
+}
+
+TEST_F(PopupX11Test, ALateActivationOfAWindowOfOursKeepsTheSummonButAnotherApplicationTakesIt) {
+    make();
+    startPeer();
+    // A window of ours that is showing already, as the settings window is when a second start
+    // has just opened it.
+    QWidget ours;
+    ours.setWindowTitle(QStringLiteral("ours"));
+    ours.resize(300, 200);
+    ours.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == ours.winId(); }, test::patienceMs));
+    int oursActivated = 0;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &ours, [&](QWindow* focused) {
+        oursActivated += focused == ours.windowHandle() ? 1 : 0;
+    });
+    const auto popupInFront = [&] {
+        return controller->isVisible() && controller->panel()->isActiveWindow() &&
+               activeWindow() == controller->panel()->winId();
+    };
+
+    // The window manager activates it right after the popup took the keyboard, as openbox does
+    // when its answer to that window's own activation comes late: the popup takes it back.
+    summon();
+    xdotool({"windowactivate", QString::number(ours.winId())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return oursActivated == 1; }, test::patienceMs));
+    EXPECT_TRUE(QTest::qWaitFor(popupInFront, test::patienceMs))
+        << "visible " << controller->isVisible() << " X active " << activeWindow();
+    // Once only: the user can still go over to it.
+    xdotool({"windowactivate", QString::number(ours.winId())});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isVisible(); }, test::patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == ours.winId(); }, test::patienceMs));
+
+    // Another application taking the keyboard hides a popup as freshly summoned.
+    summon();
+    xdotool({"windowactivate", QString::number(peer->windowId())});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isVisible(); }, test::patienceMs));
 }
 
 // Presses keys by their X key code, as a keyboard does, whatever the layout maps there; releases
@@ -292,20 +342,23 @@ TEST_F(PopupX11Test, SummonPopupKeysAndPasteWorkUnderEveryLayout) {
         };
         const bool wasPinned = pinned();
         pressKeys({layout.p});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pinned() != wasPinned; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pinned() != wasPinned; }, test::patienceMs));
         pressKeys({layout.d});
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return controller->model()->results().size() == count - 1; }, 5000));
+            [&] { return controller->model()->results().size() == count - 1; }, test::patienceMs));
         pressKeys({control, layout.f});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return controller->model()->isSearchFocused(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return controller->model()->isSearchFocused(); },
+                                    test::patienceMs));
         pressKeys({control, layout.f});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->model()->isSearchFocused(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->model()->isSearchFocused(); },
+                                    test::patienceMs));
 
         const auto first = controller->model()->results().value(0);
         pressKeys({control, one});
         EXPECT_TRUE(peer->waitForLine("text:" + text + first.item.title))
             << qPrintable(peer->lines().join('|'));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == peer->windowId(); }, 5000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return activeWindow() == peer->windowId(); }, test::patienceMs));
     }
 }
 
