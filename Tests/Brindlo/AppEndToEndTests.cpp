@@ -1,5 +1,6 @@
 // The real executable under Xvfb with openbox and a tray host.
 #include "AppSession.hpp"
+#include "Support/Patience.hpp"
 
 #include "BrindloCore/PreferencesStore.hpp"
 #include "BrindloPlatform/SettingsUserDefaults.hpp"
@@ -58,7 +59,7 @@ protected:
         return defaults.boolean(QStringLiteral("dev.brindlo.hasCompletedFirstRun"));
     }
 
-    bool waitForCount(int count, int timeoutMs = 5000) {
+    bool waitForCount(int count, int timeoutMs = test::patienceMs) {
         return QTest::qWaitFor([&] { return session.itemCount() == count; }, timeoutMs);
     }
 };
@@ -69,6 +70,9 @@ TEST_F(AppEndToEndTest, FirstLaunchWelcomesAndTheNextDoesNot) {
     ASSERT_TRUE(tray->isRunning());
     session.launch();
     ASSERT_TRUE(waitForWindow(welcomeTitle));
+    // The window manager is done with the welcome before the tray menu takes the keys.
+    const QString welcome = *findWindow(welcomeTitle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == welcome; }, test::patienceMs));
     EXPECT_TRUE(firstRunFlag());
     ASSERT_TRUE(session.waitForTrayIcon());
     ASSERT_TRUE(session.quitThroughTrayMenu());
@@ -125,7 +129,8 @@ TEST_F(AppEndToEndTest, CopiesAreRecordedKeptAcrossARestartAndASecondInstanceOpe
         // Closed as a user closes it, through the window manager.
         run("xdotool", {"search", "--name", "^Brindlo Settings$", "windowactivate", "--sync"});
         run("xdotool", {"key", "alt+F4"});
-        EXPECT_TRUE(QTest::qWaitFor([] { return !findWindow("Brindlo Settings"); }, 5000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([] { return !findWindow("Brindlo Settings"); }, test::patienceMs));
     }
     EXPECT_EQ(session.current().state(), QProcess::Running);
     EXPECT_EQ(session.titles(), texts);
@@ -135,7 +140,8 @@ TEST_F(AppEndToEndTest, CopiesAreRecordedKeptAcrossARestartAndASecondInstanceOpe
     ASSERT_TRUE(session.quitThroughTrayMenu());
     session.launch();
     // The first poll captures what is on the clipboard: the same text again, used once more.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return session.lastUsed(texts.last()) > lastUsed; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.lastUsed(texts.last()) > lastUsed; },
+                                test::patienceMs));
     EXPECT_EQ(session.itemCount(), 3);
     copyText("after the restart");
     ASSERT_TRUE(waitForCount(4));
@@ -160,8 +166,8 @@ TEST_F(AppEndToEndTest, KillingItMidStreamLosesNoRecordedCopy) {
     EXPECT_EQ(session.current().state(), QProcess::Running);
     EXPECT_GE(session.itemCount(), recorded);
     copyText("after the crash");
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return session.titles().contains("after the crash"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.titles().contains("after the crash"); },
+                                test::patienceMs));
 }
 
 // A logout, `kill` or Ctrl+C quits as the menu does: the writes done, the log copied into the
@@ -224,13 +230,16 @@ TEST_F(AppEndToEndTest, CtrlCommaAndCtrlQWorkInTheTrayMenuAndThePopup) {
     QProcess& brindlo = session.launch();
     ASSERT_TRUE(session.openTrayMenu());
     run("xdotool", {"key", "ctrl+comma"});
-    EXPECT_TRUE(waitForWindow("Brindlo Settings"));
+    ASSERT_TRUE(waitForWindow("Brindlo Settings"));
+    // Summoned once the window manager is done handing the keyboard to the settings window.
+    const QString settings = *findWindow("Brindlo Settings");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == settings; }, test::patienceMs));
 
-    // Quits while the popup shows, which itself declines to close.
+    // Quits while the popup shows and has the keyboard, which itself declines to close.
     run("xdotool", {"key", "ctrl+alt+v"});
-    ASSERT_TRUE(QTest::qWaitFor([] { return isPopupVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return isPopupActive(); }, test::patienceMs));
     run("xdotool", {"key", "ctrl+q"});
-    ASSERT_TRUE(brindlo.waitForFinished(5000));
+    ASSERT_TRUE(brindlo.waitForFinished(test::patienceMs));
     EXPECT_EQ(brindlo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(brindlo.exitCode(), 0);
 }
@@ -297,7 +306,7 @@ TEST_F(AppEndToEndTest, ANewScreenshotIsRelayedOnceWholeAndTrashed) {
         file.close();
         QTest::qWait(100);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.itemCount("image") == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.itemCount("image") == 1; }, test::patienceMs));
     const QByteArray targets = run("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"});
     EXPECT_TRUE(targets.contains("image/png")) << targets.constData();
     EXPECT_EQ(run("xclip", {"-selection", "clipboard", "-o", "-t", "image/png"}), png);
@@ -430,21 +439,17 @@ TEST_F(AppEndToEndTest, TheSummonShortcutShowsThePopupAndReturnPastesTheMatch) {
     const QStringList texts{"alpha one", "beta two", "gamma three"};
     for (int i = 0; i < texts.size(); ++i) {
         copyText(texts[i]);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return session.titles().contains(texts[i]); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return session.titles().contains(texts[i]); }, test::patienceMs));
     }
 
     HotKeyPastePeerProcess peer({"lineedit", "Peer"});
     ASSERT_TRUE(peer.waitForLine("active"));
     const QString peerWindow = QString::number(peer.windowId());
     // The popup remembers the window the window manager reports as active, so wait for it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == peerWindow; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == peerWindow; }, test::patienceMs));
     run("xdotool", {"key", "ctrl+alt+v"});
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QString active = activeWindow();
-            return isPopupVisible() && !active.isEmpty() && active != peerWindow;
-        },
-        5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return isPopupActive(); }, test::patienceMs));
     // The search field takes the focus on the find shortcut; single letters are the popup's keys.
     run("xdotool", {"key", "ctrl+f"});
     run("xdotool", {"type", "--delay", "15", "beta"});
@@ -453,7 +458,8 @@ TEST_F(AppEndToEndTest, TheSummonShortcutShowsThePopupAndReturnPastesTheMatch) {
         run("import", {"-window", "root", QString::fromLocal8Bit(shots) + "/popup-filtered.png"});
     }
     run("xdotool", {"key", "Return"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.texts().contains("beta two"); }, 5000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return peer.texts().contains("beta two"); }, test::patienceMs))
         << peer.lines().join('|').toStdString();
 }
 
@@ -464,7 +470,7 @@ TEST_F(AppEndToEndTest, ChangesInTheSettingsWindowReachTheRunningApp) {
     for (const char* text : {"one", "two", "three"}) {
         copyText(QString::fromUtf8(text));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return session.titles().contains(QString::fromUtf8(text)); }, 5000));
+            [&] { return session.titles().contains(QString::fromUtf8(text)); }, test::patienceMs));
     }
 
     // Settings… is the second entry that can be picked.
@@ -472,7 +478,7 @@ TEST_F(AppEndToEndTest, ChangesInTheSettingsWindowReachTheRunningApp) {
     run("xdotool", {"key", "Down", "Down", "Return"});
     ASSERT_TRUE(waitForWindow("Brindlo Settings"));
     const QString settings = *findWindow("Brindlo Settings");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == settings; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == settings; }, test::patienceMs));
 
     // The controls are found by where the window lays them out: a process outside sees no
     // widgets, and the keyboard's focus chain would tie the test to the layout as much.
@@ -490,8 +496,8 @@ TEST_F(AppEndToEndTest, ChangesInTheSettingsWindowReachTheRunningApp) {
     clickIn(settings, {384, 77});
     run("xdotool", {"key", "ctrl+alt+b"});
     clickIn(settings, {255, 14}); // the focus leaves the recorder
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return summonShortcut() != KeyCombo::defaultSummon(); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return summonShortcut() != KeyCombo::defaultSummon(); },
+                                test::patienceMs))
         << "no new shortcut stored";
     if (const QByteArray shots = qgetenv("BRINDLO_SCREENSHOTS"); !shots.isEmpty()) {
         run("import", {"-window", "root", QString::fromLocal8Bit(shots) + "/settings-changed.png"});
@@ -501,13 +507,8 @@ TEST_F(AppEndToEndTest, ChangesInTheSettingsWindowReachTheRunningApp) {
     QTest::qWait(500);
     EXPECT_FALSE(isPopupVisible()) << "the old shortcut still works";
     run("xdotool", {"key", "ctrl+alt+b"});
-    // Under a slow (sanitizer) build the window manager now and then hands the focus back to the
-    // settings window right after the popup took it, and the popup hides itself as it should on
-    // losing the focus; a second press then finds a settled focus.
-    if (!QTest::qWaitFor([] { return isPopupVisible(); }, 2000)) {
-        run("xdotool", {"key", "ctrl+alt+b"});
-    }
-    EXPECT_TRUE(QTest::qWaitFor([] { return isPopupVisible(); }, 3000)) << "the new one does not";
+    EXPECT_TRUE(QTest::qWaitFor([] { return isPopupActive(); }, test::patienceMs))
+        << "the new one does not";
 }
 
 TEST(AppWithoutTrayTest, RecordsAndSaysSoOnceThenDocksWhenATrayAppears) {
@@ -523,10 +524,10 @@ TEST(AppWithoutTrayTest, RecordsAndSaysSoOnceThenDocksWhenATrayAppears) {
             errors += brindlo.readAllStandardError();
             return errors.contains("no system tray");
         },
-        5000));
+        test::patienceMs));
     copyText("recorded without a tray");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return session.titles().contains("recorded without a tray"); }, 5000));
+        [&] { return session.titles().contains("recorded without a tray"); }, test::patienceMs));
     // Starting it again is the way to its settings without a tray.
     EXPECT_EQ(session.runSecond()->exitCode(), 0);
     EXPECT_TRUE(waitForWindow("Brindlo Settings"));

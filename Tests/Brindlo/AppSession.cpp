@@ -1,4 +1,5 @@
 #include "AppSession.hpp"
+#include "Support/Patience.hpp"
 
 #include "BrindloStore/DatabaseSchema.hpp"
 
@@ -39,7 +40,8 @@ TrayHost::TrayHost() {
                                              "request", "--height", "24", "--SetDockType", "true"});
     process.waitForStarted(5000);
     // Ready once it owns the tray selection, which is what a starting Brindlo looks for.
-    (void)QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000);
+    (void)QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+                          test::patienceMs);
 }
 
 TrayHost::~TrayHost() {
@@ -149,7 +151,7 @@ bool AppSession::openTrayMenu() {
     };
     // A click that reaches a freshly docked icon before Brindlo takes input there is lost; a
     // second one then finds it ready.
-    for (int timeoutMs : {2000, 3000}) {
+    for (int timeoutMs : {10000, test::patienceMs}) {
         run("xdotool",
             {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
         if (QTest::qWaitFor(menuShown, timeoutMs)) {
@@ -195,7 +197,7 @@ bool AppSession::quitThroughTrayMenu() {
         return false;
     }
     run("xdotool", {"key", "Up", "Return"});
-    return brindlo->waitForFinished(5000);
+    return brindlo->waitForFinished(test::patienceMs);
 }
 
 // Waits out the write lock of a Brindlo that is recovering its journal after a crash.
@@ -280,16 +282,25 @@ std::optional<QRect> windowGeometry(const QString& id) {
                  values.value("HEIGHT"));
 }
 
-bool isPopupVisible() {
+std::optional<QString> popupWindow() {
     const QString ids =
         QString::fromUtf8(run("xdotool", {"search", "--onlyvisible", "--name", "^Brindlo$"}));
     for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
         // The tray icon shares the name; the popup is the big one.
         if (const auto frame = windowGeometry(id); frame && frame->width() > 200) {
-            return true;
+            return id;
         }
     }
-    return false;
+    return std::nullopt;
+}
+
+bool isPopupVisible() {
+    return popupWindow().has_value();
+}
+
+bool isPopupActive() {
+    const std::optional<QString> popup = popupWindow();
+    return popup && activeWindow() == *popup;
 }
 
 QString activeWindow() {

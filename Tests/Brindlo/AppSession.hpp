@@ -3,6 +3,8 @@
 // Drives the real Brindlo executable on the test's X display: its own home, a tray host, the tray
 // icon's menu, copies made with xclip and the history read straight from the database.
 
+#include "Support/Patience.hpp"
+
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -20,7 +22,7 @@ namespace brindlo::test {
 
 /// Runs a command to its end and returns its standard output; empty when it fails to start.
 QByteArray run(const QString& program, const QStringList& arguments, const QByteArray& input = {},
-               int timeoutMs = 10000);
+               int timeoutMs = test::patienceMs);
 
 /// The tray host; one per display.
 class TrayHost final {
@@ -53,10 +55,10 @@ public:
     /// when none is given).
     std::unique_ptr<QProcess> runSecond(const QStringList& arguments = {},
                                         std::optional<QProcessEnvironment> environment = {},
-                                        int timeoutMs = 10000);
+                                        int timeoutMs = test::patienceMs);
 
     /// The tray icon's rectangle on the screen once it is docked.
-    std::optional<QRect> waitForTrayIcon(int timeoutMs = 5000) const;
+    std::optional<QRect> waitForTrayIcon(int timeoutMs = test::patienceMs) const;
     /// Clicks the tray icon and picks the menu's last entry, "Quit Brindlo".
     bool quitThroughTrayMenu();
     /// Clicks the tray icon and waits for the menu, leaving it open. As Brindlo handles the
@@ -65,7 +67,7 @@ public:
     /// Brindlo's windows on the screen, tray icon and menus included.
     QStringList visibleWindows() const;
     /// Waits until Brindlo watches the folder for new files.
-    bool waitForFolderWatch(const QString& folder, int timeoutMs = 5000) const;
+    bool waitForFolderWatch(const QString& folder, int timeoutMs = test::patienceMs) const;
 
     /// Items in the history database, by kind; -1 when it cannot be read.
     int itemCount(const QString& kind = {}) const;
@@ -83,9 +85,12 @@ private:
 std::optional<QString> findWindow(const QString& title);
 /// Whether a window with this title exists at all, shown or not.
 bool windowExists(const QString& title);
-bool waitForWindow(const QString& title, int timeoutMs = 5000);
-/// Whether Brindlo's popup is on screen.
+bool waitForWindow(const QString& title, int timeoutMs = test::patienceMs);
+/// Brindlo's popup window (decimal id) while it is on screen.
+std::optional<QString> popupWindow();
 bool isPopupVisible();
+/// Whether the window manager reports the popup as the active window.
+bool isPopupActive();
 /// The window the window manager reports as active (decimal id), or empty.
 QString activeWindow();
 /// The client area of a visible window, on the screen.

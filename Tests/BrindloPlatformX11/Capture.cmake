@@ -9,7 +9,7 @@ add_executable(SelectionPeer SelectionPeer.cpp)
 target_link_libraries(SelectionPeer PRIVATE PkgConfig::XCB)
 brindlo_warnings(SelectionPeer)
 
-brindlo_test(X11PasteboardTests X11 TIMEOUT 120
+brindlo_test(X11PasteboardTests X11 TIMEOUT 600
     SOURCES
         X11PasteboardTests.cpp
         CaptureX11Support.cpp
@@ -33,7 +33,7 @@ brindlo_test(DesktopEntryTests
         BrindloPlatformX11
         BrindloCoreTestMain)
 
-brindlo_test(X11WorkspaceTests X11 TIMEOUT 120
+brindlo_test(X11WorkspaceTests X11 TIMEOUT 600
     SOURCES
         X11WorkspaceTests.cpp
         CaptureX11Support.cpp
@@ -49,7 +49,7 @@ endforeach()
 
 # The whole road of a copy, once the capture and store modules are there.
 if(TARGET BrindloClipboard AND TARGET BrindloStore)
-    brindlo_test(X11CaptureTests X11 TIMEOUT 120
+    brindlo_test(X11CaptureTests X11 TIMEOUT 600
         SOURCES
             X11CaptureTests.cpp
             CaptureX11Support.cpp

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/Patience.hpp"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -14,7 +16,7 @@ namespace brindlo::test {
 /// Runs the event loop until `condition` holds or `timeout` has passed; the condition's last
 /// value.
 bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+               std::chrono::milliseconds timeout = std::chrono::milliseconds(patienceMs));
 
 struct ProcessResult {
     bool finished = false;

@@ -1,4 +1,5 @@
 #include "BrindloPlatformX11/HotKeyPastePeerProcess.hpp"
+#include "Support/Patience.hpp"
 
 #include <QTest>
 
@@ -26,7 +27,7 @@ HotKeyPastePeerProcess::~HotKeyPastePeerProcess() {
 }
 
 bool HotKeyPastePeerProcess::waitForLine(const QString& line, qsizetype after) {
-    return QTest::qWaitFor([&] { return output.indexOf(line, after) >= 0; }, 5000);
+    return QTest::qWaitFor([&] { return output.indexOf(line, after) >= 0; }, test::patienceMs);
 }
 
 quint32 HotKeyPastePeerProcess::windowId() const {
@@ -49,7 +50,8 @@ QStringList HotKeyPastePeerProcess::texts() const {
 }
 
 std::optional<int> HotKeyPastePeerProcess::waitForExitCode() {
-    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 5000) ||
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; },
+                         test::patienceMs) ||
         process.exitStatus() != QProcess::NormalExit) {
         return std::nullopt;
     }

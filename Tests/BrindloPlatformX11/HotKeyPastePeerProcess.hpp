@@ -17,14 +17,14 @@ public:
     HotKeyPastePeerProcess(const HotKeyPastePeerProcess&) = delete;
     HotKeyPastePeerProcess& operator=(const HotKeyPastePeerProcess&) = delete;
 
-    /// Runs the event loop until the peer printed `line` (again, after `after` lines), or 5 s.
+    /// Runs the event loop until the peer printed `line` (again, after `after` lines), or gives up.
     bool waitForLine(const QString& line, qsizetype after = 0);
     /// The id printed as "window <id>"; 0 before that.
     quint32 windowId() const;
     /// The "text:" lines without their prefix.
     QStringList texts() const;
     const QStringList& lines() const { return output; }
-    /// Waits up to 5 s for the peer to end by itself; its exit status, or none.
+    /// Waits for the peer to end by itself; its exit status, or none when it does not.
     std::optional<int> waitForExitCode();
     /// Ends the peer and waits until it has gone.
     void kill();

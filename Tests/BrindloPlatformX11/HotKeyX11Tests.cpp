@@ -4,6 +4,7 @@
 #include "BrindloHotKey/HotKeyRegistry.hpp"
 #include "BrindloPlatformX11/HotKeyPastePeerProcess.hpp"
 #include "BrindloPlatformX11/X11HotKeySystem.hpp"
+#include "Support/Patience.hpp"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -50,7 +51,7 @@ protected:
     void pressThenSync(const QStringList& keys) {
         const int before = markers;
         xdotool(QStringList{QStringLiteral("key")} + keys + QStringList{"ctrl+shift+d"});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return markers > before; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return markers > before; }, test::patienceMs));
     }
     std::optional<Error> registrationError(const KeyCombo& combo) {
         try {
@@ -131,8 +132,8 @@ TEST_F(HotKeyX11Test, CombinationHeldByAnotherClientIsRefused) {
     }
     // Once the other client is gone the combination is free; the server lets go on its own time.
     int summons = 0;
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !registrationError(KeyCombo::defaultSummon()); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !registrationError(KeyCombo::defaultSummon()); },
+                                test::patienceMs));
     registry->unregisterAll();
     registry->registerHotKey(KeyCombo::defaultSummon(), [&] { ++summons; });
     registry->registerHotKey({VirtualKey::d, commandShift}, [this] { ++markers; });
@@ -247,7 +248,7 @@ TEST(HotKeyX11LifetimeTest, RegistryEndingOnAnotherThreadWaitsForARunningAction)
         actionDone = true;
     });
     xdotool({"key", "ctrl+alt+v"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, test::patienceMs));
     ender.join();
     EXPECT_FALSE(endedWhileRunning);
 
@@ -273,7 +274,7 @@ TEST(HotKeyX11LifetimeTest, RegistryEndingOnAnotherThreadLeavesNothingBehind) {
     int summons = 0;
     registry.registerHotKey(KeyCombo::defaultSummon(), [&] { ++summons; });
     xdotool({"key", "ctrl+alt+v"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return summons == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return summons == 1; }, test::patienceMs));
 }
 
 } // namespace

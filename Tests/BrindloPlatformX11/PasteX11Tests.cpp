@@ -9,6 +9,7 @@
 #include "BrindloPlatformX11/X11RunningApplication.hpp"
 #include "BrindloPlatformX11/X11SyntheticInput.hpp"
 #include "BrindloPlatformX11/X11Workspace.hpp"
+#include "Support/Patience.hpp"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -50,7 +51,8 @@ protected:
     std::unique_ptr<HotKeyPastePeerProcess> startTarget(const QString& title) {
         auto peer = std::make_unique<HotKeyPastePeerProcess>(QStringList{"lineedit", title});
         EXPECT_TRUE(peer->waitForLine("active"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return frontWindow() == peer->windowId(); }, 5000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return frontWindow() == peer->windowId(); }, test::patienceMs));
         return peer;
     }
     // The frontmost application, as the popup remembers it when it opens.
@@ -128,7 +130,7 @@ TEST_F(PasteX11Test, KeyboardGrabOfAnotherClientRefusesAndPostsNothing) {
     EXPECT_EQ(grabber.texts(), QStringList{"x"});
 
     grabber.kill();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !input->isSecureInputActive(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !input->isSecureInputActive(); }, test::patienceMs));
 }
 
 // What activating an item does before the keystroke: the writer puts it on the clipboard.
@@ -148,13 +150,14 @@ protected:
                 return application && application->bundleIdentifier().value_or(QString()).contains(
                                           client, Qt::CaseInsensitive);
             },
-            5000);
+            test::patienceMs);
     }
     // Types keys while the event loop runs, to hand a pasting client the selection.
     static void type(const QString& keys) {
         QProcess typing;
         typing.start(QStringLiteral("xdotool"), {"type", keys});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return typing.state() == QProcess::NotRunning; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return typing.state() == QProcess::NotRunning; },
+                                    test::patienceMs));
         ASSERT_EQ(typing.exitCode(), 0);
     }
     // A paste is answered later than keys typed after it, so "exactly once" is judged after two
@@ -163,7 +166,8 @@ protected:
     static bool pastedOnce(const std::function<QString()>& text) {
         const auto has = [&](const QString& marker) {
             return QTest::qWaitFor(
-                [&] { return text().contains(clipText) && text().contains(marker); }, 5000);
+                [&] { return text().contains(clipText) && text().contains(marker); },
+                test::patienceMs);
         };
         type("#");
         if (!has("#")) {
@@ -191,7 +195,8 @@ TEST_F(PasteItemX11Test, ActivatedTextArrivesExactlyOnceInQtAndGtkFields) {
         SCOPED_TRACE(client.name);
         HotKeyPastePeerProcess peer(client.program, client.arguments);
         ASSERT_TRUE(peer.waitForLine("active"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frontWindow() == peer.windowId(); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return frontWindow() == peer.windowId(); }, test::patienceMs));
         EXPECT_EQ(QCoro::waitFor(paster.paste(front())), PasteAvailability::ready);
         EXPECT_TRUE(pastedOnce([&] { return peer.texts().value(peer.texts().size() - 1); }))
             << qPrintable(peer.lines().join('|'));

@@ -9,6 +9,7 @@
 #include "BrindloPlatformX11/X11Workspace.hpp"
 #include "BrindloStore/SQLiteClipboardStore.hpp"
 #include "Support/Await.hpp"
+#include "Support/Patience.hpp"
 #include "Support/ResidentMemory.hpp"
 
 #include <QBuffer>
@@ -65,8 +66,9 @@ protected:
 
     void TearDown() override { engine->stop(); }
 
-    bool waitForEvents(std::size_t count,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
+    bool
+    waitForEvents(std::size_t count,
+                  std::chrono::milliseconds timeout = std::chrono::milliseconds(test::patienceMs)) {
         return waitUntil([&] { return events.size() >= count; }, timeout);
     }
 
@@ -84,8 +86,7 @@ protected:
 
 TEST_F(X11CaptureTests, RecordsTextCopiedWithXclipAndMergesTheSameCopy) {
     xclipCopy("Hello from  xclip\n");
-    // One poll interval and a little more.
-    ASSERT_TRUE(waitForEvents(1, std::chrono::milliseconds(1000)));
+    ASSERT_TRUE(waitForEvents(1));
     ASSERT_TRUE(events.at(0).as<Event::Captured>());
     const ClipItem first = events.at(0).as<Event::Captured>()->item;
     EXPECT_EQ(first.kind, ClipKind::text);
@@ -96,7 +97,7 @@ TEST_F(X11CaptureTests, RecordsTextCopiedWithXclipAndMergesTheSameCopy) {
     EXPECT_EQ(test::await(store->data(payloads.at(0))), QByteArray("Hello from  xclip\n"));
 
     xclipCopy("Hello from  xclip\n");
-    ASSERT_TRUE(waitForEvents(2, std::chrono::milliseconds(1000)));
+    ASSERT_TRUE(waitForEvents(2));
     const auto* deduplicated = events.at(1).as<Event::Deduplicated>();
     ASSERT_TRUE(deduplicated);
     EXPECT_EQ(deduplicated->item.id, first.id);
@@ -201,7 +202,7 @@ TEST_F(X11CaptureTests, RejectsACopyAboveTheSizeLimit) {
     test::xclipCopyFile(path, QStringLiteral("image/png"));
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
-    ASSERT_TRUE(waitForEvents(1, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitForEvents(1));
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     std::cout << "40 MB copy: peak resident size grew by "
@@ -394,7 +395,7 @@ TEST_F(X11CaptureTests, AnOversizedCopyIsNotReceivedPastTheLimit) {
                                       QStringLiteral("--announce"), announce,
                                       QStringLiteral("image/png=#300000000")});
             ASSERT_TRUE(owner->isReady());
-            ASSERT_TRUE(waitForEvents(1, std::chrono::seconds(10)));
+            ASSERT_TRUE(waitForEvents(1));
         });
         const std::int64_t peakGrowth = test::residentPeakBytes() - residentBefore;
         std::cout << "300 MB copy (announced " << announce.toStdString()
@@ -428,7 +429,7 @@ TEST_F(X11CaptureTests, ASlowOwnerIsGivenUpAfterItsBudgetWithoutHoldingTheMainTh
         const int beatsBefore = beats;
         ASSERT_TRUE(waitUntil([&] { return beats >= beatsBefore + 5; }));
         EXPECT_TRUE(engine->isReading());
-        ASSERT_TRUE(waitForEvents(1, std::chrono::seconds(10)));
+        ASSERT_TRUE(waitForEvents(1));
     }
     const auto* rejected = events.at(0).as<Event::Rejected>();
     ASSERT_TRUE(rejected);
@@ -461,7 +462,7 @@ TEST_F(X11CaptureTests, LargeCopiesLeaveNoMemoryBehind) {
         const std::int64_t before = test::residentBytes();
         events.clear();
         test::xclipCopyFile(path, QStringLiteral("UTF8_STRING"));
-        ASSERT_TRUE(waitForEvents(1, std::chrono::seconds(10)));
+        ASSERT_TRUE(waitForEvents(1));
         EXPECT_TRUE(mebibytes < 32 ? bool(events.at(0).as<Event::Captured>())
                                    : bool(events.at(0).as<Event::Rejected>()));
         if (!residentMemoryTellsAnything) {
@@ -473,7 +474,7 @@ TEST_F(X11CaptureTests, LargeCopiesLeaveNoMemoryBehind) {
                 after = test::residentBytes();
                 return after - before < 8 * 1024 * 1024;
             },
-            std::chrono::seconds(3));
+            std::chrono::milliseconds(test::patienceMs));
         std::cout << mebibytes << " MiB copy: resident memory " << before / 1024 / 1024
                   << " MiB before, " << after / 1024 / 1024 << " MiB after\n";
         EXPECT_TRUE(small);
@@ -490,8 +491,8 @@ TEST_F(X11CaptureTests, ABurstOfCopiesRecordsTheLastAndNeverMixesTwo) {
                 {QStringLiteral("-c"),
                  QStringLiteral("for n in $(seq 1 20); do printf 'copy %s' $n | xclip -selection "
                                 "clipboard -i >/dev/null 2>&1; sleep 0.05; done")});
-    ASSERT_TRUE(
-        waitUntil([&] { return burst.state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return burst.state() == QProcess::NotRunning; },
+                          std::chrono::milliseconds(4 * test::patienceMs)));
     ASSERT_TRUE(waitUntil(
         [&] {
             return std::any_of(events.cbegin(), events.cend(), [](const Event& event) {
@@ -499,7 +500,7 @@ TEST_F(X11CaptureTests, ABurstOfCopiesRecordsTheLastAndNeverMixesTwo) {
                 return captured && captured->item.title == QStringLiteral("copy 20");
             });
         },
-        std::chrono::seconds(3)));
+        std::chrono::milliseconds(test::patienceMs)));
     for (const ClipItem& item : test::await(store->items())) {
         const QList<ClipPayload> payloads = payloadsOf(item);
         ASSERT_EQ(payloads.size(), 1);

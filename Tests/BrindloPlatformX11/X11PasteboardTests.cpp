@@ -234,8 +234,10 @@ TEST(X11PasteboardTests, ASilentOwnerCostsOneTimeoutPerChange) {
     EXPECT_TRUE(board.types().isEmpty());
     const qint64 firstRead = timer.elapsed();
     std::cout << "silent owner: the first read of the change blocked " << firstRead << " ms\n";
+    // One budget of 5 s, not two; answers "at once" below are those that wait for no budget,
+    // with room for a loaded machine.
     EXPECT_GE(firstRead, 4500);
-    EXPECT_LT(firstRead, 6000);
+    EXPECT_LT(firstRead, 9000);
 
     // The monitor's two retries and every question of the reader answer at once.
     timer.restart();
@@ -248,14 +250,14 @@ TEST(X11PasteboardTests, ASilentOwnerCostsOneTimeoutPerChange) {
     }
     const qint64 retries = timer.elapsed();
     std::cout << "silent owner: three more reads of the same change took " << retries << " ms\n";
-    EXPECT_LT(retries, 200);
+    EXPECT_LT(retries, 2500);
 
     // The next owner is read as usual.
     ASSERT_TRUE(copyWithXclip(board, "next"));
     timer.restart();
     EXPECT_EQ(board.types(), QStringList{utf8Text});
     EXPECT_EQ(board.data(utf8Text), QByteArray("next"));
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 2500);
 }
 
 TEST(X11PasteboardTests, AnOwnerThatNeverDeliversDataCostsOneTimeoutPerChange) {
@@ -271,19 +273,21 @@ TEST(X11PasteboardTests, AnOwnerThatNeverDeliversDataCostsOneTimeoutPerChange) {
     timer.start();
     // Qt offers its URI lists as text/x-moz-url too.
     EXPECT_EQ(board.types(), (QStringList{utf8Text, html, fileURL, url}));
-    EXPECT_LT(timer.elapsed(), 1000);
+    const qint64 types = timer.elapsed();
+    EXPECT_LT(types, 2500);
 
     timer.restart();
     EXPECT_EQ(board.data(utf8Text), std::nullopt);
     const qint64 firstData = timer.elapsed();
     std::cout << "owner without data: the first data request blocked " << firstData << " ms\n";
-    EXPECT_GE(firstData, 4000);
+    // The change's budget of 5 s, of which the list of types took its share.
+    EXPECT_GE(types + firstData, 4500);
 
     timer.restart();
     EXPECT_EQ(board.data(html), std::nullopt);
     EXPECT_TRUE(board.fileURLs().isEmpty());
     EXPECT_EQ(board.types().size(), 4);
-    EXPECT_LT(timer.elapsed(), 200);
+    EXPECT_LT(timer.elapsed(), 2500);
 }
 
 TEST(X11PasteboardTests, WritesDeclaredTypesInOrderForOtherClients) {

@@ -7,6 +7,7 @@
 #include "BrindloPlatform/MemoryWorkspace.hpp"
 #include "BrindloUI/PopupController.hpp"
 #include "BrindloUI/PopupPanel.hpp"
+#include "Support/Patience.hpp"
 
 #include <QApplication>
 #include <QCursor>
@@ -35,7 +36,7 @@ protected:
 
 TEST_F(PopupScreensX11Test, OpensOnTheScreenUnderTheMouse) {
     // Qt may learn of the second monitor only after it started.
-    (void)QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, 5000);
+    (void)QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, test::patienceMs);
     const auto screens = QGuiApplication::screens();
     ASSERT_EQ(screens.size(), 2) << "the display was not split into two monitors";
     const QRect left =
@@ -68,7 +69,8 @@ TEST_F(PopupScreensX11Test, OpensOnTheScreenUnderTheMouse) {
         QCursor::setPos(c.mouse);
         ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == c.mouse; }, 2000));
         controller.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.panel()->isActiveWindow(); }, 5000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return controller.panel()->isActiveWindow(); }, test::patienceMs))
             << c.name;
         // The window manager's configure notices may pass through other positions first.
         (void)QTest::qWaitFor([&] { return controller.panel()->geometry() == c.expected; }, 2000);
