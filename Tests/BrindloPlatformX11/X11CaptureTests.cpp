@@ -51,12 +51,19 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         store = std::make_shared<SQLiteClipboardStore>(folder.path(), ClipPayload::inlineByteLimit);
+        startCapture(std::chrono::seconds(5));
+    }
+
+    // The capture over a pasteboard that may wait `readBudget` on the owner of one change.
+    void startCapture(std::chrono::milliseconds readBudget) {
+        if (engine) {
+            engine->stop();
+        }
         pasteboard = std::make_shared<X11Pasteboard>();
         // Copies are read on a thread of their own, as in the application.
         reader = std::make_shared<SystemPasteboardReader>(
-            pasteboard, std::make_shared<X11Workspace>(), [] {
-                return std::make_shared<X11Pasteboard>(std::chrono::seconds(5),
-                                                       X11Pasteboard::Thread::reading);
+            pasteboard, std::make_shared<X11Workspace>(), [readBudget] {
+                return std::make_shared<X11Pasteboard>(readBudget, X11Pasteboard::Thread::reading);
             });
         engine = std::make_unique<CaptureEngine>(reader, store, Preferences{});
         engine->setOnEvent([this](const Event& event) { events.push_back(event); });
@@ -443,6 +450,9 @@ TEST_F(X11CaptureTests, ASlowOwnerIsGivenUpAfterItsBudgetWithoutHoldingTheMainTh
 }
 
 TEST_F(X11CaptureTests, LargeCopiesLeaveNoMemoryBehind) {
+    // Memory is this test's business, not time: a loaded machine may take longer than the usual
+    // budget to hand over 20 MiB.
+    startCapture(std::chrono::milliseconds(test::patienceMs));
     // One copy under the limit, recorded, and one above it, refused.
     for (const int mebibytes : {20, 40}) {
         SCOPED_TRACE(mebibytes);
