@@ -385,7 +385,8 @@ TEST(X11PasteboardTests, SeesAForeignCopyRightAfterItsOwnWrite) {
 }
 
 TEST(X11PasteboardTests, ALateRefusalOfAnAbandonedRequestIsNotTheCurrentAnswer) {
-    X11Pasteboard board(std::chrono::milliseconds(1000));
+    // The usual budget: the second owner's two slow answers must fit in it on a loaded machine.
+    X11Pasteboard board;
     std::int64_t before = board.changeCount();
     // It refuses its data request only once it has lost the clipboard, long after we gave up.
     const Peer first(QStringLiteral(BRINDLO_SELECTION_PEER),
