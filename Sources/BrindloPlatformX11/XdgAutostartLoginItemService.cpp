@@ -93,11 +93,16 @@ LoginItemService::Status XdgAutostartLoginItemService::status() const {
 }
 
 QByteArray XdgAutostartLoginItemService::entryContents(const QString& executablePath) {
-    const QString text = QStringLiteral("[Desktop Entry]\n"
-                                        "Type=Application\n"
-                                        "Name=Brindlo\n"
-                                        "Exec=") +
-                         quotedExecArgument(executablePath) + QStringLiteral("\n");
+    // Name, Comment and Icon as the installed application entry has them, so that a desktop's
+    // list of startup applications shows Brindlo as its menu does.
+    const QString text =
+        QStringLiteral("[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=Brindlo\n"
+                       "Comment=Keeps a searchable history of everything you copy\n"
+                       "Icon=dev.brindlo.Brindlo\n"
+                       "Exec=") +
+        quotedExecArgument(executablePath) + QStringLiteral("\n");
     return text.toUtf8();
 }
 

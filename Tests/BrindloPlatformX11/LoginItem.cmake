@@ -5,3 +5,5 @@ brindlo_test(XdgAutostartLoginItemTests
     DEPENDS
         BrindloPlatformX11
         BrindloCoreTestMain)
+target_compile_definitions(XdgAutostartLoginItemTests PRIVATE
+    BRINDLO_INSTALLED_DESKTOP_ENTRY="${PROJECT_SOURCE_DIR}/Resources/dev.brindlo.Brindlo.desktop")

@@ -27,13 +27,17 @@ void write(const QString& path, const QByteArray& contents) {
     file.write(contents);
 }
 
-QByteArray execLine(const QByteArray& contents) {
+QByteArray keyLine(const QByteArray& contents, const QByteArray& key) {
     for (const QByteArray& line : contents.split('\n')) {
-        if (line.startsWith("Exec=")) {
-            return line.mid(5);
+        if (line.startsWith(key + '=')) {
+            return line.mid(key.size() + 1);
         }
     }
     return {};
+}
+
+QByteArray execLine(const QByteArray& contents) {
+    return keyLine(contents, "Exec");
 }
 
 TEST(XdgAutostartLoginItemTests, RegistersTheRunningExecutableInTheConfigFolderAndRemovesIt) {
@@ -55,6 +59,12 @@ TEST(XdgAutostartLoginItemTests, RegistersTheRunningExecutableInTheConfigFolderA
     EXPECT_EQ(entry->name, QStringLiteral("Brindlo"));
     EXPECT_TRUE(contents.contains("\nType=Application\n"));
     EXPECT_EQ(execLine(contents), '"' + QCoreApplication::applicationFilePath().toUtf8() + '"');
+    // Shown in the desktop's startup list as the installed entry shows in its menu.
+    const QByteArray installed = contentsOf(QStringLiteral(BRINDLO_INSTALLED_DESKTOP_ENTRY));
+    for (const QByteArray key : {"Name", "Comment", "Icon"}) {
+        EXPECT_FALSE(keyLine(installed, key).isEmpty()) << key.constData();
+        EXPECT_EQ(keyLine(contents, key), keyLine(installed, key)) << key.constData();
+    }
 
     // Registering again rewrites the same entry.
     service.registerApplication();
