@@ -11,7 +11,8 @@ namespace brindlo {
 
 /// How a second start reaches the running Brindlo: a local socket next to the instance lock, open
 /// to this user alone, that carries one request (open the settings window) and nothing else.
-/// Peers of another user are turned away on both ends. Main thread only.
+/// Peers of another user are turned away on both ends, and connections beyond a few at once are
+/// closed as they come, so that a flood cannot stop it listening. Main thread only.
 class InstanceChannel final : public QObject {
     Q_OBJECT
 
@@ -22,7 +23,7 @@ public:
     /// None when the socket cannot be made; `error` then says why.
     static std::unique_ptr<InstanceChannel> listen(const QString& path, QString* error = nullptr);
     /// Asks the Brindlo listening at `path` to open its settings window, waiting up to `timeout`
-    /// (it may still be starting); true once it confirmed.
+    /// (it may still be starting, or busy); true once it confirmed.
     static bool requestSettings(const QString& path, std::chrono::milliseconds timeout);
 
 signals:
@@ -32,6 +33,9 @@ private:
     InstanceChannel() = default;
     void serve();
 
+    // Before the server: its connections, ended with it, still count down here.
+    int served = 0;
+    bool overflowing = false;
     QLocalServer server;
 };
 

@@ -1,7 +1,12 @@
 #include "BrindloPlatformX11/InstanceLock.hpp"
 
+#include "BrindloPlatformX11/X11Log.hpp"
+
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -21,29 +26,87 @@ bool isPrivateFolder(const QByteArray& path) {
            info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
+void setError(QString* error, const QString& text) {
+    if (error) {
+        *error = text;
+    }
+}
+
+QString systemError(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// The host part of a display name names this machine: the X server is the local one.
+bool isLocalHost(const QString& host) {
+    if (host.isEmpty() || host == QLatin1String("unix") || host == QLatin1String("localhost") ||
+        host.startsWith(QLatin1String("localhost."))) {
+        return true;
+    }
+    if (const QHostAddress address(host); !address.isNull()) {
+        return address.isLoopback();
+    }
+    const QString own = QHostInfo::localHostName().toLower();
+    return !own.isEmpty() &&
+           (host == own || host == own.section(u'.', 0, 0) || own == host.section(u'.', 0, 0));
+}
+
 } // namespace
 
 std::optional<QString> InstanceLock::runtimeFolder(QString* error) {
-    const QByteArray uid = QByteArray::number(::getuid());
-    const QByteArray session = "/run/user/" + uid;
+    const QByteArray session = "/run/user/" + QByteArray::number(::getuid());
     if (isPrivateFolder(session)) {
         return QFile::decodeName(session);
     }
-    const QByteArray fallback = "/tmp/brindlo-" + uid;
-    if (::mkdir(fallback.constData(), 0700) != 0 && errno != EEXIST) {
-        if (error) {
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        }
+    // Not $XDG_RUNTIME_DIR: a start from an environment with another one, or none, would miss
+    // the running Brindlo and start a second on the same server and history.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty()) {
+        setError(error, QStringLiteral("there is no private runtime folder and no cache folder"));
         return std::nullopt;
     }
-    // Another user may have made it first, or left it open: the lock would not be ours.
-    if (!isPrivateFolder(fallback)) {
-        if (error) {
-            *error = QFile::decodeName(fallback) + QStringLiteral(" is not this user's alone");
-        }
+    const QString folder = QDir(cache).filePath(QStringLiteral("brindlo"));
+    QDir().mkpath(cache);
+    if (!makePrivateFolder(folder, error)) {
         return std::nullopt;
     }
-    return QFile::decodeName(fallback);
+    return folder;
+}
+
+bool InstanceLock::makePrivateFolder(const QString& path, QString* error) {
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        setError(error, path + QStringLiteral(": ") + systemError(errno));
+        return false;
+    }
+    // Looked at through a descriptor, so that what is checked is what gets repaired.
+    const int descriptor =
+        ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int code = errno;
+        setError(error, code == ELOOP || code == ENOTDIR
+                            ? path + QStringLiteral(" is not a folder")
+                            : path + QStringLiteral(": ") + systemError(code));
+        return false;
+    }
+    struct stat info {};
+    bool usable = ::fstat(descriptor, &info) == 0;
+    if (!usable) {
+        setError(error, path + QStringLiteral(": ") + systemError(errno));
+    } else if (info.st_uid != ::getuid()) {
+        // Somebody else made it first: whatever is in it would not be ours.
+        setError(error, path + QStringLiteral(" belongs to another user"));
+        usable = false;
+    } else if ((info.st_mode & 077) != 0) {
+        usable = ::fchmod(descriptor, 0700) == 0;
+        if (usable) {
+            qCWarning(x11Log, "made the instance folder private again (it was mode %o)",
+                      unsigned(info.st_mode & 0777));
+        } else {
+            setError(error, path + QStringLiteral(": ") + systemError(errno));
+        }
+    }
+    ::close(descriptor);
+    return usable;
 }
 
 QString InstanceLock::instanceName(const QString& display) {
@@ -52,12 +115,29 @@ QString InstanceLock::instanceName(const QString& display) {
     if (colon < 0) {
         return name;
     }
-    QString host = display.left(colon);
-    if (host == QLatin1String("unix")) {
+    QString host = display.left(colon).toLower();
+    // "tcp/host:0", "inet6/host:0", "unix/host:0": the transport does not change the server.
+    if (const qsizetype slash = host.indexOf(u'/'); slash >= 0) {
+        const QString transport = host.left(slash);
+        if (transport == QLatin1String("unix") || transport == QLatin1String("local")) {
+            host.clear();
+        } else if (transport == QLatin1String("tcp") || transport == QLatin1String("inet") ||
+                   transport == QLatin1String("inet6")) {
+            host = host.mid(slash + 1);
+        }
+    }
+    if (host.startsWith(u'[') && host.endsWith(u']')) {
+        host = host.mid(1, host.size() - 2);
+    }
+    if (isLocalHost(host)) {
         host.clear();
     }
-    // The screen does not matter: one Brindlo serves every screen of a display.
-    const QString number = display.mid(colon + 1).section(u'.', 0, 0);
+    // The screen does not matter: one Brindlo serves every screen of a server.
+    QString number = display.mid(colon + 1).section(u'.', 0, 0);
+    bool isNumber = false;
+    if (const uint value = number.toUInt(&isNumber); isNumber) {
+        number = QString::number(value);
+    }
     QString suffix = host.isEmpty() ? number : host + u'_' + number;
     for (QChar& c : suffix) {
         if (!c.isLetterOrNumber() || c.unicode() > 0x7f) {
