@@ -3,14 +3,42 @@
 #include "BrindloCore/Brindlo.hpp"
 #include "BrindloPlatformX11/InstanceChannel.hpp"
 #include "BrindloPlatformX11/InstanceLock.hpp"
+#include "BrindloPlatformX11/X11Log.hpp"
 #include "BrindloUI/SymbolImage.hpp"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
-#include <iostream>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+// Every name is one of the command-line options Qt's application object takes for itself.
+bool onlyQtOptions(const QStringList& names) {
+    static const QStringList qtOptions = {
+        QStringLiteral("platform"),      QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+        QStringLiteral("qmljsdebugger"), QStringLiteral("qwindowgeometry"),
+        QStringLiteral("qwindowicon"),   QStringLiteral("qwindowtitle"),
+        QStringLiteral("reverse"),       QStringLiteral("session"),
+        QStringLiteral("display"),       QStringLiteral("geometry"),
+        QStringLiteral("title"),         QStringLiteral("icon"),
+        QStringLiteral("name"),          QStringLiteral("style"),
+        QStringLiteral("stylesheet"),    QStringLiteral("widgetcount"),
+        QStringLiteral("nograb"),        QStringLiteral("dograb"),
+        QStringLiteral("sync"),          QStringLiteral("visual"),
+        QStringLiteral("testability"),   QStringLiteral("qdevicepixelratio"),
+    };
+    return !names.isEmpty() && std::all_of(names.begin(), names.end(), [](const QString& name) {
+        return qtOptions.contains(name);
+    });
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace brindlo;
@@ -24,41 +52,58 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     parser.addVersionOption();
 
-    std::unique_ptr<InstanceLock> lock;
-    QString lockPath;
+    // Single-dash words are whole options, as Qt's own ("-platform", "-display") are.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+
+    // The command line is dealt with before a running Brindlo is asked anything.
+    std::optional<QApplication> application;
+    bool applicationFirst = false;
     {
-        // --help and --version answer before anything starts or any file is touched; options
-        // of Qt's own are looked at once the application has taken them out.
+        // --help, --version and mistakes answer before anything starts or any file is touched.
         const QCoreApplication probe(argc, argv);
-        parser.parse(QCoreApplication::arguments());
-        if (parser.isSet(QStringLiteral("help"))) {
+        const bool understood = parser.parse(QCoreApplication::arguments());
+        if (understood && parser.isSet(QStringLiteral("help"))) {
             parser.showHelp(0);
         }
-        if (parser.isSet(QStringLiteral("version"))) {
+        if (understood && parser.isSet(QStringLiteral("version"))) {
             parser.showVersion();
         }
-
-        // Before anything else: a second Brindlo leaves the clipboard, history and hot keys
-        // alone, and asks the running one to show its settings (reachable without a tray).
-        QString lockError;
-        if (const std::optional<QString> path = InstanceLock::defaultPath(&lockError)) {
-            lockPath = *path;
-            lock = InstanceLock::acquire(lockPath, &lockError);
-        }
-        if (!lock) {
-            if (!lockPath.isEmpty() &&
-                InstanceChannel::requestSettings(InstanceChannel::pathFor(lockPath),
-                                                 std::chrono::seconds(5))) {
-                std::cerr << "brindlo: Brindlo is already running; its settings window is open.\n";
-                return 0;
-            }
-            std::cerr << "brindlo: " << lockError.toStdString() << "; this one exits.\n";
+        if (!understood && !onlyQtOptions(parser.unknownOptionNames())) {
+            std::fputs(qPrintable(parser.errorText() + u'\n'), stderr);
             return 1;
         }
+        // Qt's own options are taken out by the application, which --help-all lists too.
+        applicationFirst = !understood || parser.isSet(QStringLiteral("help-all"));
+    }
+    if (applicationFirst) {
+        application.emplace(argc, argv);
+        parser.process(*application); // exits on an error or a request for help
     }
 
-    QApplication application(argc, argv);
-    parser.process(application);
+    // Before anything else: a second Brindlo leaves the clipboard, history and hot keys alone,
+    // and asks the running one to show its settings (reachable without a tray).
+    std::unique_ptr<InstanceLock> lock;
+    QString lockPath;
+    QString lockError;
+    if (const std::optional<QString> path = InstanceLock::defaultPath(&lockError)) {
+        lockPath = *path;
+        lock = InstanceLock::acquire(lockPath, &lockError);
+    }
+    if (!lock) {
+        if (!lockPath.isEmpty() &&
+            InstanceChannel::requestSettings(InstanceChannel::pathFor(lockPath),
+                                             std::chrono::seconds(5))) {
+            qCWarning(x11Log, "Brindlo is already running; its settings window is open.");
+            return 0;
+        }
+        qCWarning(x11Log).noquote() << lockError + QStringLiteral("; this one exits.");
+        return 1;
+    }
+
+    if (!application) {
+        application.emplace(argc, argv);
+        parser.process(*application);
+    }
     QGuiApplication::setDesktopFileName(Brindlo::bundleIdentifier);
     QApplication::setWindowIcon(SymbolImage::applicationIcon());
     // Lives in the tray: closing the welcome or settings window does not end it.
@@ -75,8 +120,7 @@ int main(int argc, char** argv) {
         QString error;
         channel = InstanceChannel::listen(InstanceChannel::pathFor(lockPath), &error);
         if (!channel) {
-            std::cerr << "brindlo: a second start cannot reach this one: " << error.toStdString()
-                      << "\n";
+            qCWarning(x11Log).noquote() << "a second start cannot reach this one:" << error;
             return;
         }
         QObject::connect(channel.get(), &InstanceChannel::settingsRequested, &delegate,

@@ -103,6 +103,26 @@ TEST_F(AppEndToEndTest, HelpAndVersionPrintAndStartNothing) {
     EXPECT_TRUE(wrong->readAllStandardError().contains("no-such-option"));
 }
 
+TEST_F(AppEndToEndTest, TheCommandLineIsReadBeforeTheRunningOneIsAsked) {
+    presetSettings([](Preferences&) {});
+    session.launch();
+    ASSERT_TRUE(session.waitForTrayIcon());
+
+    const auto wrong = session.runSecond({"--bogus"});
+    EXPECT_EQ(wrong->exitCode(), 1);
+    EXPECT_TRUE(wrong->readAllStandardError().contains("bogus"));
+    const auto helpAll = session.runSecond({"--help-all"});
+    EXPECT_EQ(helpAll->exitCode(), 0);
+    // Qt's own options are listed too.
+    EXPECT_TRUE(helpAll->readAllStandardOutput().contains("-platform"));
+
+    // Brindlo handles the click after anything that reached it before: no settings were asked.
+    ASSERT_TRUE(session.openTrayMenu());
+    run("xdotool", {"key", "Escape"});
+    EXPECT_FALSE(windowExists("Brindlo Settings"));
+    EXPECT_EQ(session.current().state(), QProcess::Running);
+}
+
 TEST_F(AppEndToEndTest, CopiesAreRecordedKeptAcrossARestartAndASecondInstanceOpensSettings) {
     presetSettings([](Preferences&) {});
     session.launch();
