@@ -2,6 +2,7 @@
 
 #include "BrindloCore/ClipPayload.hpp"
 #include "BrindloStore/SQLiteClipboardStore.hpp"
+#include "BrindloStore/StoreLog.hpp"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -14,9 +15,13 @@ namespace {
 
 QCoro::Task<void> collectGarbage(std::shared_ptr<SQLiteClipboardStore> store) {
     try {
-        co_await store->collectGarbage();
-    } catch (const std::exception&) {
+        const std::int64_t removed = co_await store->collectGarbage();
+        qCDebug(storeLog, "removed %lld stored files no item refers to",
+                static_cast<long long>(removed));
+    } catch (const std::exception& error) {
         // A later start sweeps again.
+        qCWarning(storeLog) << "the sweep of stored files no item refers to failed:"
+                            << error.what();
     }
 }
 

@@ -1,5 +1,9 @@
 #include "BrindloClipboard/CaptureEngine.hpp"
 
+#include "BrindloClipboard/CaptureLog.hpp"
+#include "BrindloCore/RawEnum.hpp"
+#include "BrindloCore/Uuid.hpp"
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -8,6 +12,40 @@
 #include <exception>
 
 namespace brindlo {
+
+namespace {
+
+using Kind = PrivacyFilter::Decision::Kind;
+
+// Why a copy was kept out, by rule: the matched marker, application id or format, or the sizes;
+// never anything the copy holds.
+void logRefusal(const PrivacyFilter::Decision& decision) {
+    switch (decision.kind()) {
+    case Kind::denyConcealedMarker:
+        qCInfo(captureLog).noquote() << "refused a copy: it is marked" << decision.identifier();
+        break;
+    case Kind::denyIgnoredApp:
+        qCInfo(captureLog).noquote()
+            << "refused a copy: it comes from the ignored application" << decision.identifier();
+        break;
+    case Kind::denyIgnoredType:
+        qCInfo(captureLog).noquote()
+            << "refused a copy: it holds the ignored format" << decision.identifier();
+        break;
+    case Kind::denyTooLarge:
+        qCInfo(captureLog, "refused a copy: %lld bytes, above the limit of %lld",
+               static_cast<long long>(decision.bytes()), static_cast<long long>(decision.limit()));
+        break;
+    case Kind::denyNoUsableContent:
+        qCInfo(captureLog, "refused a copy: none of its formats can be recorded");
+        break;
+    case Kind::denyEmptyPasteboard:
+    case Kind::allow:
+        break;
+    }
+}
+
+} // namespace
 
 CaptureEngine::CaptureEngine(std::shared_ptr<PasteboardReading> reader,
                              std::shared_ptr<ClipboardStoring> store, Preferences preferences,
@@ -97,12 +135,14 @@ PasteboardMonitor::PollOutcome CaptureEngine::handleOutcome(const PasteboardRead
         if (decision->kind() == PrivacyFilter::Decision::Kind::denyEmptyPasteboard) {
             return PasteboardMonitor::PollOutcome::notReady; // the monitor asks again, silently
         }
+        logRefusal(*decision);
         report(Event::Rejected{*decision});
         return PasteboardMonitor::PollOutcome::settled;
     }
     std::optional<CaptureService::Capture> made =
         capture.makeCapture(*outcome.snapshotValue(), now());
     if (!made) {
+        logRefusal(PrivacyFilter::Decision::denyNoUsableContent());
         report(Event::Rejected{PrivacyFilter::Decision::denyNoUsableContent()});
         return PasteboardMonitor::PollOutcome::settled;
     }
@@ -120,13 +160,20 @@ QCoro::Task<> CaptureEngine::recordCapture(std::shared_ptr<ClipboardStoring> sto
         const ClipItem stored =
             co_await store->insertAndTrim(capture.item, capture.payloads, historyLimit);
         if (stored.id == capture.item.id) {
+            qCDebug(captureLog).noquote()
+                << "recorded a copy as" << rawValue(stored.kind) << "item"
+                << Uuid::canonicalText(stored.id) << "with" << capture.payloads.size() << "formats";
             event = Event::Captured{stored};
         } else {
+            qCDebug(captureLog).noquote()
+                << "a copy is the same as item" << Uuid::canonicalText(stored.id);
             event = Event::Deduplicated{stored};
         }
     } catch (const std::exception& error) {
+        qCWarning(captureLog) << "a copy could not be stored:" << error.what();
         event = Event::Failed{QString::fromUtf8(error.what())};
     } catch (...) {
+        qCWarning(captureLog) << "a copy could not be stored";
         event = Event::Failed{QStringLiteral("unknown error")};
     }
     // A released engine reports nothing; the store work above is done all the same.

@@ -1,5 +1,7 @@
 #include "BrindloClipboard/ScreenshotRelayQueue.hpp"
 
+#include "BrindloClipboard/ScreenshotLog.hpp"
+
 #include <QTimer>
 
 namespace brindlo {
@@ -66,6 +68,10 @@ void ScreenshotRelayQueue::timedOut() {
         return;
     }
     // Without its item in the history the file is not trashed.
+    if (current->moveToTrash) {
+        qCWarning(screenshotLog) << "a copied screenshot did not reach the history in time; "
+                                    "its file is not moved to the Trash";
+    }
     finish(current->moveToTrash ? ScreenshotRelay::Outcome(ScreenshotRelay::NotRecorded{})
                                 : ScreenshotRelay::Outcome(ScreenshotRelay::Copied{false}));
 }

@@ -1,5 +1,6 @@
 #include "BrindloHotKey/HotKeyRegistry.hpp"
 
+#include "BrindloHotKey/HotKeyLog.hpp"
 #include "BrindloHotKey/KeyComboX11.hpp"
 
 #include <limits>
@@ -109,8 +110,15 @@ HotKeyRegistry::Token HotKeyRegistry::registerHotKey(const KeyCombo& combo, Acti
     const auto registration =
         system->registerHotKey(combo.keyCode, carbonFlags(combo.modifiers), {signature(), id});
     if (registration.status != HotKeySystem::noErr || !registration.reference) {
+        qCWarning(hotKeyLog, "the global shortcut (key %u, modifiers 0x%x) was refused: %s",
+                  unsigned(combo.keyCode), unsigned(carbonFlags(combo.modifiers)),
+                  registration.status == HotKeySystem::hotKeyExistsErr
+                      ? "another application holds it"
+                      : "the system does not take it");
         throw RegistrationError::carbonRefused(registration.status);
     }
+    qCDebug(hotKeyLog, "registered a global shortcut (key %u, modifiers 0x%x)",
+            unsigned(combo.keyCode), unsigned(carbonFlags(combo.modifiers)));
     carbon->store(*registration.reference, id);
     handlers.insert_or_assign(id, std::move(action));
     return Token{id};
@@ -151,6 +159,8 @@ void HotKeyRegistry::installEventHandlerIfNeeded() {
     }
     const auto installation = system->installEventHandler(&HotKeyRegistry::handleEvent, this);
     if (installation.status != HotKeySystem::noErr || !installation.reference) {
+        qCWarning(hotKeyLog, "global shortcuts are unavailable (status %d)",
+                  int(installation.status));
         throw RegistrationError::handlerInstallationFailed(installation.status);
     }
     carbon->setEventHandler(*installation.reference);

@@ -5,6 +5,7 @@
 
 #include "BrindloPlatformX11/X11KeyMapping.hpp"
 #include "BrindloPlatformX11/X11Keyboard.hpp"
+#include "BrindloPlatformX11/X11Log.hpp"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
@@ -26,6 +27,18 @@ constexpr std::uint8_t badAccess = 10;
 // XKB event kinds that announce a new keyboard map (the extension's own numbering).
 constexpr std::uint8_t xkbNewKeyboardNotify = 0;
 constexpr std::uint8_t xkbMapNotify = 1;
+
+// Why a key could not be grabbed, for the log.
+const char* grabRefusal(HotKeySystem::Status status) {
+    switch (status) {
+    case HotKeySystem::hotKeyExistsErr:
+        return "another client holds it";
+    case HotKeySystem::hotKeyInvalidErr:
+        return "no key of the keyboard types it";
+    default:
+        return "the X server refused it";
+    }
+}
 
 bool onMainThread() {
     const QCoreApplication* application = QCoreApplication::instance();
@@ -134,7 +147,13 @@ struct X11HotKeySystem::State {
         const X11Keyboard keyboard(connection);
         for (auto& entry : grabs) {
             // A key that cannot be taken now stays registered and is tried at the next change.
-            grab(entry.second, keyboard);
+            if (const Status status = grab(entry.second, keyboard); status != noErr) {
+                qCWarning(x11Log,
+                          "lost a global shortcut after a keyboard change (key %u, modifiers "
+                          "0x%x): %s",
+                          unsigned(entry.second.virtualKeyCode), unsigned(entry.second.modifiers),
+                          grabRefusal(status));
+            }
         }
         xcb_flush(connection);
     }
@@ -314,6 +333,8 @@ X11HotKeySystem::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, 
         return {hotKeyExistsErr, std::nullopt};
     }
     if (const Status status = state->grab(grab, keyboard); status != noErr) {
+        qCDebug(x11Log, "could not grab key %u with modifiers 0x%x: %s", unsigned(keyCode),
+                unsigned(grab.modifiers), grabRefusal(status));
         return {status, std::nullopt};
     }
     const HotKeyRef reference = state->nextReference++;

@@ -3,6 +3,7 @@
 #include "BrindloPlatformX11/QtX11Connection.hpp"
 
 #include "BrindloPlatformX11/X11ClipboardWatcher.hpp"
+#include "BrindloPlatformX11/X11Log.hpp"
 #include "BrindloPlatformX11/X11MimeData.hpp"
 #include "BrindloPlatformX11/X11MimeMapping.hpp"
 #include "BrindloPlatformX11/X11WindowProperty.hpp"
@@ -236,7 +237,7 @@ const X11Pasteboard::Change& X11Pasteboard::current() const {
         known.targetsKnown = !known.targets.isEmpty();
         break;
     case X11ClipboardWatcher::Outcome::timedOut:
-        known.givenUp = true;
+        giveUp("did not answer with its formats in time");
         break;
     case X11ClipboardWatcher::Outcome::refused:
     case X11ClipboardWatcher::Outcome::superseded:
@@ -281,7 +282,7 @@ X11Pasteboard::Read X11Pasteboard::read(const QString& target, bool asText,
     case X11ClipboardWatcher::Outcome::timedOut:
         // Ask this owner nothing more for this change.
         if (known.count == count) {
-            known.givenUp = true;
+            giveUp("did not hand over its data in time");
         }
         return {};
     case X11ClipboardWatcher::Outcome::refused:
@@ -300,8 +301,18 @@ void X11Pasteboard::spent(Clock::time_point since) const {
     known.blocked += Clock::now() - since;
     if (known.blocked >= readBudget) {
         // Past the budget the change is given up: the main thread is not held any longer.
-        known.givenUp = true;
+        giveUp("used up its time budget");
     }
+}
+
+void X11Pasteboard::giveUp(const char* reason) const {
+    if (!known.givenUp) {
+        qCWarning(x11Log,
+                  "gave up on the clipboard owner (window 0x%x): it %s; its copy is not "
+                  "recorded",
+                  unsigned(known.owner), reason);
+    }
+    known.givenUp = true;
 }
 
 void X11Pasteboard::readDone(std::int64_t bytes) const {

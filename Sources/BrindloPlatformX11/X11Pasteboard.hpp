@@ -75,6 +75,8 @@ private:
         std::optional<std::int64_t> tooLargeSize;
     };
 
+    /// Asks the current change's owner nothing more, and says so once.
+    void giveUp(const char* reason) const;
     /// The change now, its targets asked for when not yet known.
     const Change& current() const;
     /// The bytes of one offered target, up to `maxBytes`; `asText` makes plain text UTF-8.

@@ -3,6 +3,7 @@
 #include "BrindloCore/StoreError.hpp"
 #include "BrindloCore/Uuid.hpp"
 #include "BrindloStore/FileSystemError.hpp"
+#include "BrindloStore/StoreLog.hpp"
 
 #include <QFile>
 #include <QFileInfo>
@@ -175,14 +176,19 @@ QString BlobStore::publish(const QString& stagedPath, const QUuid& payloadID) co
 QByteArray BlobStore::read(const QString& relativePath) const {
     const auto path = absolutePath(relativePath);
     if (!path) {
+        qCWarning(storeLog).noquote() << "a stored item names a file outside its folder";
         throw StoreError::blobUnavailable(relativePath);
     }
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(storeLog).noquote()
+            << "cannot open the stored file" << relativePath << "-" << file.errorString();
         throw StoreError::blobUnavailable(relativePath);
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
+        qCWarning(storeLog).noquote()
+            << "cannot read the stored file" << relativePath << "-" << file.errorString();
         throw StoreError::blobUnavailable(relativePath);
     }
     return bytes;

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <optional>
 
 namespace brindlo {
@@ -222,6 +224,58 @@ TEST_F(X11CaptureTests, RejectsACopyAboveTheSizeLimit) {
     EXPECT_EQ(rejected->decision.limit(), 33554432);
     EXPECT_GT(rejected->decision.bytes(), 33554432);
     EXPECT_LE(rejected->decision.bytes(), 40 * 1000 * 1000);
+}
+
+// Every line logged while installed, as "category: message".
+class LogRecorder final {
+public:
+    LogRecorder() {
+        QLoggingCategory::setFilterRules(QStringLiteral("brindlo.*=true"));
+        previous = qInstallMessageHandler(&LogRecorder::record);
+    }
+    ~LogRecorder() {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules({});
+    }
+    static QStringList lines() {
+        const std::lock_guard guard(lock);
+        return recorded;
+    }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        const std::lock_guard guard(lock);
+        recorded.append(QString::fromUtf8(context.category) + QStringLiteral(": ") + message);
+    }
+
+    static inline std::mutex lock;
+    static inline QStringList recorded;
+    QtMessageHandler previous = nullptr;
+};
+
+TEST_F(X11CaptureTests, NoCopyReachesTheLogEvenWithEveryDebugLineOn) {
+    const LogRecorder log;
+    xclipCopy("Quokka 7731 recorded\n");
+    ASSERT_TRUE(waitForEvents(1));
+    ASSERT_TRUE(events.at(0).as<Event::Captured>());
+    const ClipItem item = events.at(0).as<Event::Captured>()->item;
+    EXPECT_EQ(test::await(store->data(payloadsOf(item).at(0))), "Quokka 7731 recorded\n");
+    const Peer peer({QStringLiteral("own"), QStringLiteral("text/plain=Quokka 7731 concealed"),
+                     QStringLiteral("x-kde-passwordManagerHint=secret")});
+    ASSERT_TRUE(peer.isReady());
+    ASSERT_TRUE(waitForEvents(2));
+    ASSERT_TRUE(events.at(1).as<Event::Rejected>());
+
+    const QStringList lines = LogRecorder::lines();
+    // The recording and the refusal were told, with the rule that refused it.
+    EXPECT_EQ(lines.filter(QStringLiteral("brindlo.capture: recorded")).size(), 1)
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("brindlo.capture: refused")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("org.nspasteboard.ConcealedType")).size(), 1);
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.contains(QStringLiteral("Quokka"), Qt::CaseInsensitive))
+            << line.toStdString();
+    }
 }
 
 // The main thread's stalls longer than `longerThanMs` while `during` runs, seen by a steady timer.
