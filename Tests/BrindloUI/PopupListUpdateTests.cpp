@@ -147,7 +147,7 @@ protected:
 
 // Every change ends where a whole reload of the history would: items, index, results and
 // counts. The list's Qt model follows each one by row insertions, removals and moves, never a
-// reset, and its selection stays on the item it was on.
+// reset, and its selection stays on the item it was on (after a delete, on its row).
 TEST_P(PopupListUpdateTest, EveryChangeGivesTheModelAWholeReloadGives) {
     for (const char* text : {"alpha one", "beta two", "gamma three", "delta four"}) {
         copy(QString::fromLatin1(text));
@@ -197,13 +197,16 @@ TEST_P(PopupListUpdateTest, EveryChangeGivesTheModelAWholeReloadGives) {
     for (const auto& [name, spared, operation] : operations) {
         SCOPED_TRACE(name);
         const std::optional<QUuid> selected = keepSelected(spared);
+        const std::optional<qsizetype> selectedRow = model.selectedIndex();
+        const QList<ClipItem> before = test::await(store->inner->items());
         operation();
         // The popup's store tasks end on the event loop; a persistent store takes a moment.
         QList<ClipItem> stored;
         const bool settled = QTest::qWaitFor(
             [&] {
+                // Every operation changes the history: settled is changed and followed.
                 stored = test::await(store->inner->items());
-                return model.items() == stored;
+                return stored != before && model.items() == stored;
             },
             2000);
         EXPECT_TRUE(settled);
@@ -237,6 +240,13 @@ TEST_P(PopupListUpdateTest, EveryChangeGivesTheModelAWholeReloadGives) {
         ASSERT_EQ(selectedRows.size(), model.selectedIndex() ? 1 : 0);
         if (model.selectedIndex()) {
             EXPECT_EQ(selectedRows.front().row(), *model.selectedIndex());
+        }
+        // A delete keeps the selection on the row it had, as far as the list still reaches.
+        if (!spared.isEmpty() && selectedRow) {
+            ASSERT_EQ(selectedRows.size(), 1);
+            EXPECT_EQ(selectedRows.front().row(),
+                      std::min<qsizetype>(*selectedRow, whole.results().size() - 1));
+            continue;
         }
         const bool stillListed =
             selected && std::any_of(whole.results().cbegin(), whole.results().cend(),
