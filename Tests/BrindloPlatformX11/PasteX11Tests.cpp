@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -264,7 +265,8 @@ TEST_F(PasteItemX11Test, AnItemWithoutTextLeavesNoOlderSelectionForATerminalToPa
         // asked for while it still works on the one before: paste until the text is there.
         writeText(clipText);
         bool arrived = false;
-        for (int attempt = 0; attempt < 5 && !arrived; ++attempt) {
+        const QDeadlineTimer patience(test::patienceMs);
+        while (!arrived && !patience.hasExpired()) {
             EXPECT_EQ(QCoro::waitFor(paster.paste(front())), PasteAvailability::ready);
             arrived = QTest::qWaitFor([&] { return receivedText().contains(clipText); }, 3000);
         }
