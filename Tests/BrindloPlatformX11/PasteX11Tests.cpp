@@ -153,6 +153,15 @@ protected:
             },
             test::patienceMs);
     }
+    // An xterm in front whose input goes, as it arrives, to the file at `received`.
+    static void startTerminal(QProcess& terminal, const QString& received) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", "C.UTF-8");
+        terminal.setProcessEnvironment(environment);
+        // Appending, so that the file can be emptied between cases.
+        terminal.start("xterm", {"-u8", "-title", "terminal-target", "-e", "sh", "-c",
+                                 "stty -icanon -echo && exec cat >> \"$0\"", received});
+    }
     // Types keys while the event loop runs, to hand a pasting client the selection.
     static void type(const QString& keys) {
         QProcess typing;
@@ -209,11 +218,7 @@ TEST_F(PasteItemX11Test, ActivatedTextArrivesExactlyOnceInATerminal) {
     QTemporaryDir folder;
     const QString received = folder.filePath("line");
     QProcess terminal;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LC_ALL", "C.UTF-8");
-    terminal.setProcessEnvironment(environment);
-    terminal.start("xterm", {"-u8", "-title", "terminal-target", "-e", "sh", "-c",
-                             "stty -icanon -echo && exec cat > \"$0\"", received});
+    startTerminal(terminal, received);
     ASSERT_TRUE(waitForFront("xterm"));
     writeText(clipText);
     EXPECT_EQ(QCoro::waitFor(paster.paste(front())), PasteAvailability::ready);
@@ -231,12 +236,7 @@ TEST_F(PasteItemX11Test, AnItemWithoutTextLeavesNoOlderSelectionForATerminalToPa
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
     QProcess terminal;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LC_ALL", "C.UTF-8");
-    terminal.setProcessEnvironment(environment);
-    // Appending, so that the file can be emptied between cases.
-    terminal.start("xterm", {"-u8", "-title", "terminal-target", "-e", "sh", "-c",
-                             "stty -icanon -echo && exec cat >> \"$0\"", received});
+    startTerminal(terminal, received);
     ASSERT_TRUE(waitForFront("xterm"));
     struct Case {
         const char* name;
