@@ -9,6 +9,7 @@
 #include "BrindloPlatformX11/InotifyScreenshotQuery.hpp"
 #include "BrindloPlatformX11/LocalFileManager.hpp"
 #include "BrindloPlatformX11/PSIMemoryPressureSource.hpp"
+#include "BrindloPlatformX11/X11ClipboardManager.hpp"
 #include "BrindloPlatformX11/X11HotKeySystem.hpp"
 #include "BrindloPlatformX11/X11KeyboardMapping.hpp"
 #include "BrindloPlatformX11/X11Pasteboard.hpp"
@@ -42,6 +43,7 @@ AppCoordinator::Services systemServices(UserDefaults& defaults,
         return std::make_shared<X11Pasteboard>(std::chrono::seconds(5),
                                                X11Pasteboard::Thread::reading);
     };
+    services.clipboardHandover = std::make_shared<X11ClipboardManager>();
     services.workspace = std::make_shared<X11Workspace>();
     services.hotKeySystem = std::make_shared<X11HotKeySystem>();
     services.syntheticInput = std::make_shared<X11SyntheticInput>();

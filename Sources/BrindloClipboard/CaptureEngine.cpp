@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include <exception>
+#include <utility>
 
 namespace brindlo {
 
@@ -75,6 +76,9 @@ PasteboardMonitor::PollOutcome CaptureEngine::pollNow() {
 }
 
 PasteboardMonitor::PollOutcome CaptureEngine::handleChange() {
+    if (const auto skipped = settleWithoutRead()) {
+        return *skipped;
+    }
     if (reading) {
         readAgain = true;
         return PasteboardMonitor::PollOutcome::settled;
@@ -85,17 +89,49 @@ PasteboardMonitor::PollOutcome CaptureEngine::handleChange() {
     return answeredAtOnce.value_or(PasteboardMonitor::PollOutcome::settled);
 }
 
+std::optional<PasteboardMonitor::PollOutcome> CaptureEngine::settleWithoutRead() {
+    const std::int64_t count = reader->changeCount();
+    if (ownChangesThrough && count <= *ownChangesThrough) {
+        settled(count);
+        return PasteboardMonitor::PollOutcome::settled;
+    }
+    if (reader->ownerVanished()) {
+        // Not a copy. Only the copy of the owner that went away is offered again: a change
+        // missed in between may have held something never read, or kept out.
+        const bool lastReadVanished = contentChange == count - 1;
+        if (reading || recordingChange) {
+            vanishPending = lastReadVanished;
+        } else if (lastReadVanished) {
+            reportOwnerVanished();
+        }
+        settled(count);
+        return PasteboardMonitor::PollOutcome::settled;
+    }
+    return std::nullopt;
+}
+
+void CaptureEngine::readCurrentChange() {
+    if (!settleWithoutRead()) {
+        startRead();
+    }
+}
+
 void CaptureEngine::startRead() {
     reading = true;
     readAgain = false;
     starting = true;
     ++readsStarted;
+    // The main pasteboard's count, where own offers and the owner's going are seen.
+    const std::int64_t count = reader->changeCount();
+    kept.reset();
+    vanishPending = false;
+    contentChange = count;
     const QPointer<CaptureEngine> self(this);
     reader->readSnapshotLater(filter, currentPreferences,
-                              [engine = QPointer<CaptureEngine>(this),
-                               started = generation](PasteboardReadOutcome outcome) {
+                              [engine = QPointer<CaptureEngine>(this), started = generation,
+                               count](PasteboardReadOutcome outcome) {
                                   if (engine && engine->generation == started) {
-                                      engine->readDone(std::move(outcome));
+                                      engine->readDone(std::move(outcome), count);
                                   }
                               });
     if (self) {
@@ -103,40 +139,45 @@ void CaptureEngine::startRead() {
     }
 }
 
-void CaptureEngine::readDone(PasteboardReadOutcome outcome) {
+void CaptureEngine::readDone(PasteboardReadOutcome outcome, std::int64_t count) {
     reading = false;
     const bool atOnce = starting;
     const std::uint64_t current = generation;
     const QPointer<CaptureEngine> self(this);
-    const PasteboardMonitor::PollOutcome answer = handleOutcome(outcome);
+    const PasteboardMonitor::PollOutcome answer = handleOutcome(outcome, count);
     if (!self || generation != current) {
         return; // a handler stopped or released the engine
+    }
+    if (vanishPending && !recordingChange && answer == PasteboardMonitor::PollOutcome::settled) {
+        vanishPending = false; // nothing was recorded: nothing to offer again
     }
     if (atOnce) {
         answeredAtOnce = answer; // the monitor retries, on its ticks
         return;
     }
     if (readAgain) {
-        startRead();
+        readCurrentChange();
     } else if (answer == PasteboardMonitor::PollOutcome::notReady && retriesLeft > 0) {
         --retriesLeft;
         const auto interval =
             std::chrono::milliseconds(std::llround(monitorConfiguration.interval * 1000));
         QTimer::singleShot(interval, this, [this, current, read = readsStarted] {
             if (generation == current && readsStarted == read && !reading) {
-                startRead();
+                readCurrentChange();
             }
         });
     }
 }
 
-PasteboardMonitor::PollOutcome CaptureEngine::handleOutcome(const PasteboardReadOutcome& outcome) {
+PasteboardMonitor::PollOutcome CaptureEngine::handleOutcome(const PasteboardReadOutcome& outcome,
+                                                            std::int64_t count) {
     if (const PrivacyFilter::Decision* decision = outcome.rejection()) {
         if (decision->kind() == PrivacyFilter::Decision::Kind::denyEmptyPasteboard) {
             return PasteboardMonitor::PollOutcome::notReady; // the monitor asks again, silently
         }
         logRefusal(*decision);
         report(Event::Rejected{*decision});
+        settled(count);
         return PasteboardMonitor::PollOutcome::settled;
     }
     std::optional<CaptureService::Capture> made =
@@ -144,16 +185,74 @@ PasteboardMonitor::PollOutcome CaptureEngine::handleOutcome(const PasteboardRead
     if (!made) {
         logRefusal(PrivacyFilter::Decision::denyNoUsableContent());
         report(Event::Rejected{PrivacyFilter::Decision::denyNoUsableContent()});
+        settled(count);
         return PasteboardMonitor::PollOutcome::settled;
     }
     // The limit of this change, even if the settings change while the task waits.
+    recordingChange = count;
     record(*std::move(made), Preferences::usableHistoryLimit(currentPreferences.historyLimit));
+    settled(count);
     return PasteboardMonitor::PollOutcome::settled;
+}
+
+void CaptureEngine::whenCurrentChangeSettles(std::function<void(bool recorded)> answer) {
+    if (!monitor.isRunning()) {
+        answer(false);
+        return;
+    }
+    waiters.push_back(std::move(answer));
+    answerWaiters();
+}
+
+void CaptureEngine::skipChangesThrough(std::int64_t changeCount) {
+    ownChangesThrough = changeCount;
+}
+
+void CaptureEngine::settled(std::int64_t changeCount) {
+    settledChange = changeCount;
+    answerWaiters();
+}
+
+void CaptureEngine::answerWaiters() {
+    if (waiters.empty() || recordingChange || settledChange != reader->changeCount()) {
+        return;
+    }
+    const bool recorded = kept.has_value();
+    for (const auto& answer : std::exchange(waiters, {})) {
+        answer(recorded);
+    }
+}
+
+void CaptureEngine::recorded(std::int64_t changeCount, const Event& event) {
+    if (recordingChange == changeCount) {
+        recordingChange.reset();
+    }
+    if (contentChange == changeCount) {
+        if (const auto* captured = event.as<Event::Captured>()) {
+            kept = captured->item;
+        } else if (const auto* deduplicated = event.as<Event::Deduplicated>()) {
+            kept = deduplicated->item;
+        }
+    }
+    report(event);
+    // Answered before an offer moves the change count on.
+    answerWaiters();
+    if (vanishPending && !recordingChange) {
+        vanishPending = false;
+        reportOwnerVanished();
+    }
+}
+
+void CaptureEngine::reportOwnerVanished() {
+    if (kept && ownerVanishedHandler) {
+        const auto handler = ownerVanishedHandler; // may replace itself
+        handler(*kept);
+    }
 }
 
 QCoro::Task<> CaptureEngine::recordCapture(std::shared_ptr<ClipboardStoring> store,
                                            CaptureService::Capture capture,
-                                           std::int64_t historyLimit,
+                                           std::int64_t historyLimit, std::int64_t changeCount,
                                            QPointer<CaptureEngine> engine) {
     std::optional<Event> event;
     try {
@@ -178,15 +277,15 @@ QCoro::Task<> CaptureEngine::recordCapture(std::shared_ptr<ClipboardStoring> sto
     }
     // A released engine reports nothing; the store work above is done all the same.
     if (engine) {
-        engine->report(*event);
+        engine->recorded(changeCount, *event);
     }
 }
 
 void CaptureEngine::record(CaptureService::Capture made, std::int64_t historyLimit) {
-    auto run = [store = store, made = std::move(made), historyLimit,
+    auto run = [store = store, made = std::move(made), historyLimit, count = *recordingChange,
                 engine = QPointer<CaptureEngine>(this)]() mutable {
         // The task owns what it needs; it outlives neither its store nor its arguments.
-        recordCapture(store, std::move(made), historyLimit, engine);
+        recordCapture(store, std::move(made), historyLimit, count, engine);
     };
     // Started from the event loop, never inside the read that found the change.
     if (QCoreApplication* application = QCoreApplication::instance()) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace brindlo {
 
@@ -80,23 +81,43 @@ public:
     /// Whether a read is under way.
     bool isReading() const { return reading; }
 
+    /// Calls `answer` once the change on the pasteboard now has been dealt with: true when it
+    /// is recorded, false when it was refused, failed, or the engine does not run.
+    void whenCurrentChangeSettles(std::function<void(bool recorded)> answer);
+    /// Changes up to this count are this process's own offers: neither read nor recorded.
+    void skipChangesThrough(std::int64_t changeCount);
+
     /// Read at every change; a new value applies from the next change on.
     const Preferences& preferences() const { return currentPreferences; }
     void setPreferences(Preferences preferences) { currentPreferences = std::move(preferences); }
 
     const EventHandler& onEvent() const { return eventHandler; }
     void setOnEvent(EventHandler handler) { eventHandler = std::move(handler); }
+    /// Called when the owner of the copy recorded last went away and nobody took its place,
+    /// with the item recorded for it: the item can be offered again.
+    void setOnOwnerVanished(std::function<void(const ClipItem&)> handler) {
+        ownerVanishedHandler = std::move(handler);
+    }
 
 private:
     PasteboardMonitor::PollOutcome handleChange();
+    /// Settles a change that needs no read (an own offer, the owner going away).
+    std::optional<PasteboardMonitor::PollOutcome> settleWithoutRead();
+    void readCurrentChange();
     void startRead();
-    void readDone(PasteboardReadOutcome outcome);
-    PasteboardMonitor::PollOutcome handleOutcome(const PasteboardReadOutcome& outcome);
+    void readDone(PasteboardReadOutcome outcome, std::int64_t changeCount);
+    PasteboardMonitor::PollOutcome handleOutcome(const PasteboardReadOutcome& outcome,
+                                                 std::int64_t changeCount);
     void report(const Event& event);
     void record(CaptureService::Capture capture, std::int64_t historyLimit);
+    void recorded(std::int64_t changeCount, const Event& event);
+    /// The change at hand is dealt with: its read is over and its recording finished.
+    void settled(std::int64_t changeCount);
+    void answerWaiters();
+    void reportOwnerVanished();
     static QCoro::Task<> recordCapture(std::shared_ptr<ClipboardStoring> store,
                                        CaptureService::Capture capture, std::int64_t historyLimit,
-                                       QPointer<CaptureEngine> engine);
+                                       std::int64_t changeCount, QPointer<CaptureEngine> engine);
 
     std::shared_ptr<PasteboardReading> reader;
     PrivacyFilter filter;
@@ -119,6 +140,16 @@ private:
     std::uint64_t generation = 0;
     /// Reads started so far: a retry is moot once another read started.
     std::uint64_t readsStarted = 0;
+    std::function<void(const ClipItem&)> ownerVanishedHandler;
+    /// The item recorded for the last change with content, while no other content came.
+    std::optional<ClipItem> kept;
+    std::optional<std::int64_t> contentChange;
+    std::optional<std::int64_t> recordingChange;
+    std::optional<std::int64_t> settledChange;
+    std::optional<std::int64_t> ownChangesThrough;
+    /// The owner went away while the copy was still being recorded.
+    bool vanishPending = false;
+    std::vector<std::function<void(bool)>> waiters;
 };
 
 } // namespace brindlo

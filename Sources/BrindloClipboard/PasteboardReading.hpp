@@ -24,6 +24,8 @@ public:
     /// Called on the main thread soon after the counter moved; the handler must not read from
     /// inside the call. Replaces the previous one; an empty handler stops the reports.
     virtual void setOnChange(std::function<void()> handler) { (void)handler; }
+    /// Whether the current change is the owner going away with nobody taking its place.
+    virtual bool ownerVanished() const { return false; }
     /// Reads the current change, letting the filter rule before any data is requested.
     virtual PasteboardReadOutcome readSnapshot(const PrivacyFilter& filter,
                                                const Preferences& preferences) = 0;

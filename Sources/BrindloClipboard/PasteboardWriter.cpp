@@ -10,7 +10,7 @@ PasteboardWriter::PasteboardWriter(std::shared_ptr<Pasteboard> pasteboard)
     : board(std::move(pasteboard)) {}
 
 std::optional<std::int64_t> PasteboardWriter::write(const QList<Representation>& representations,
-                                                    ClipKind kind) const {
+                                                    ClipKind kind, Selection selection) const {
     if (representations.isEmpty()) {
         return board->changeCount();
     }
@@ -20,7 +20,9 @@ std::optional<std::int64_t> PasteboardWriter::write(const QList<Representation>&
             if (!board->writeURLs(*urls)) {
                 return std::nullopt;
             }
-            offerSelectionText(representations);
+            if (selection == Selection::offered) {
+                offerSelectionText(representations);
+            }
             return board->changeCount();
         }
         // An unreadable file list still goes back as its raw bytes.
@@ -37,7 +39,9 @@ std::optional<std::int64_t> PasteboardWriter::write(const QList<Representation>&
     for (const Representation& representation : representations) {
         board->setData(representation.data, representation.uti);
     }
-    offerSelectionText(representations);
+    if (selection == Selection::offered) {
+        offerSelectionText(representations);
+    }
     return board->changeCount();
 }
 

@@ -15,7 +15,8 @@
 namespace brindlo {
 
 /// Puts stored representations back on a pasteboard: a list of files as file URLs, everything
-/// else as bytes under its own identifier, and plain text also as the primary selection. Adds no
+/// else as bytes under its own identifier, and plain text also as the primary selection (which
+/// an item without plain text takes with nothing on offer). Adds no
 /// marker of its own, so capture records the write like any copy. Main thread only.
 class PasteboardWriter final {
 public:
@@ -30,8 +31,11 @@ public:
     /// Writes and returns the change count after the write; an empty list writes nothing.
     /// Nothing when the system refused the write (another client kept the pasteboard): what is
     /// on it now is not these representations.
-    std::optional<std::int64_t> write(const QList<Representation>& representations,
-                                      ClipKind kind) const;
+    /// Whether a write also offers the primary selection.
+    enum class Selection { offered, leftAlone };
+
+    std::optional<std::int64_t> write(const QList<Representation>& representations, ClipKind kind,
+                                      Selection selection = Selection::offered) const;
 
     const std::shared_ptr<Pasteboard>& pasteboard() const { return board; }
 

@@ -42,6 +42,7 @@ public:
     void setOnChange(std::function<void()> handler) override {
         board->setOnChange(std::move(handler));
     }
+    bool ownerVanished() const override { return board->ownerVanished(); }
     PasteboardReadOutcome readSnapshot(const PrivacyFilter& filter,
                                        const Preferences& preferences) override;
     void readSnapshotLater(const PrivacyFilter& filter, const Preferences& preferences,

@@ -60,6 +60,17 @@ void MemoryPasteboard::clearContents() {
     moveChangeCount();
 }
 
+void MemoryPasteboard::simulateOwnerVanishing() {
+    declared.clear();
+    contents.clear();
+    urls.clear();
+    undeliverable.clear();
+    ++count;
+    owned = false;
+    vanished = true;
+    reportChange();
+}
+
 bool MemoryPasteboard::declareTypes(const QStringList& types) {
     if (refusingWrites) {
         return false;

@@ -19,6 +19,8 @@ public:
     QStringList types() const override;
     std::optional<QByteArray> data(const QString& type) const override;
     QList<QUrl> fileURLs() const override;
+    bool ownerVanished() const override { return vanished; }
+    bool hasOwner() const override { return owned; }
 
     void clearContents() override;
     bool declareTypes(const QStringList& types) override;
@@ -31,6 +33,8 @@ public:
     /// (types without an entry are offered without data) and the given file URLs.
     void setContents(const QStringList& types, const QHash<QString, QByteArray>& data = {},
                      const QList<QUrl>& fileURLs = {});
+    /// The owner quits and nobody takes its place: a new change with nothing on offer.
+    void simulateOwnerVanishing();
     /// Moves the change count alone, as an owner that claims the selection again does.
     void bumpChangeCount() { moveChangeCount(); }
     /// Reports every move of the change count, as X11 does; off by default, as a system that
@@ -56,6 +60,8 @@ public:
 private:
     void moveChangeCount() {
         ++count;
+        owned = true;
+        vanished = false;
         reportChange();
     }
 
@@ -68,6 +74,8 @@ private:
     bool refusingWrites = false;
     std::optional<QString> selection;
     bool selectionOwned = false;
+    bool owned = false;
+    bool vanished = false;
 
     mutable int typesRequests = 0;
     mutable int fileURLRequests = 0;

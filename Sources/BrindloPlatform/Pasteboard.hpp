@@ -57,6 +57,11 @@ public:
     /// Ends the read under way, and every later one, at once with nothing. The one call that
     /// may come from another thread: for a pasteboard read on a thread of its own that goes.
     virtual void interruptReads() {}
+    /// Whether the last change was the owner going away (it quit or closed its window) with
+    /// nobody taking its place, rather than a copy or a deliberate clear.
+    virtual bool ownerVanished() const { return false; }
+    /// Whether anybody owns the pasteboard now, asked of the system at the time of the call.
+    virtual bool hasOwner() const { return true; }
 
     virtual void clearContents() = 0;
     /// Declares the types of the next write, in order, with no owner; false when the system

@@ -125,7 +125,7 @@ xcb_window_t X11ClipboardWatcher::owner() {
 
 X11ClipboardWatcher::State X11ClipboardWatcher::state() {
     drain();
-    return {count, currentOwner};
+    return {count, currentOwner, vanished};
 }
 
 void X11ClipboardWatcher::sync() {
@@ -417,6 +417,8 @@ void X11ClipboardWatcher::handle(const xcb_generic_event_t* event) {
         if (notify->selection == clipboard) {
             ++count;
             currentOwner = notify->owner;
+            vanished = notify->owner == XCB_WINDOW_NONE &&
+                       notify->subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;
             changeToReport = true;
         }
         return;

@@ -54,6 +54,8 @@ public:
     struct State {
         std::int64_t count = 0;
         xcb_window_t owner = XCB_WINDOW_NONE;
+        /// The change was the owner's window or connection going away, not a new claim.
+        bool ownerVanished = false;
     };
 
     /// Data larger than this is refused rather than held in memory.
@@ -118,6 +120,7 @@ private:
     std::uint8_t selectionNotifyEvent = 0;
     std::int64_t count = 0;
     xcb_window_t currentOwner = XCB_WINDOW_NONE;
+    bool vanished = false;
     std::unique_ptr<QSocketNotifier> notifier;
     std::function<void()> onChange;
     bool changeToReport = false;

@@ -142,6 +142,14 @@ QList<QUrl> X11Pasteboard::fileURLs() const {
     return localFiles ? urls : QList<QUrl>{};
 }
 
+bool X11Pasteboard::ownerVanished() const {
+    return watcher->state().ownerVanished;
+}
+
+bool X11Pasteboard::hasOwner() const {
+    return watcher->ownerNow() != XCB_WINDOW_NONE;
+}
+
 void X11Pasteboard::clearContents() {
     // Claimed once, by the declaration that follows; alone, the clear is claimed from the event
     // loop.

@@ -44,6 +44,9 @@ public:
     LimitedData limitedData(const QString& type, std::int64_t maxBytes) const override;
     QList<QUrl> fileURLs() const override;
     void interruptReads() override;
+    /// The owner's window or connection closed, as when its program quit.
+    bool ownerVanished() const override;
+    bool hasOwner() const override;
 
     void clearContents() override;
     bool declareTypes(const QStringList& types) override;

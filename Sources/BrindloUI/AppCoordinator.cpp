@@ -51,6 +51,7 @@ AppCoordinator::~AppCoordinator() {
     settingsHolder->onChange = nullptr;
     screenshots.onScreenshot = nullptr;
     screenshotRelay.onOutcome = nullptr;
+    keeper.reset();
     if (engine) {
         engine->setOnEvent(nullptr);
     }
@@ -109,15 +110,17 @@ void AppCoordinator::startCapture(std::shared_ptr<ClipboardStoring> into) {
     CaptureService service;
     service.titleCharacterLimit = titleCharacterLimit;
     service.searchTextCharacterLimit = searchTextCharacterLimit;
-    auto capture = std::make_unique<CaptureEngine>(
-        std::move(reader), std::move(into), preferences(),
-        MonitorConfiguration::defaultConfiguration(), PrivacyFilter(), service, services.now);
+    auto capture = std::make_unique<CaptureEngine>(std::move(reader), into, preferences(),
+                                                   MonitorConfiguration::defaultConfiguration(),
+                                                   PrivacyFilter(), service, services.now);
     const QPointer<AppCoordinator> self(this);
     capture->setOnEvent([self](const CaptureEngine::Event& event) {
         if (self) {
             self->handleCaptureEvent(event);
         }
     });
+    keeper = std::make_unique<ClipboardKeeper>(*capture, services.pasteboard, std::move(into),
+                                               services.clipboardHandover);
     capture->start(true);
     engine = std::move(capture);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrindloClipboard/CaptureEngine.hpp"
+#include "BrindloClipboard/ClipboardKeeper.hpp"
 #include "BrindloClipboard/ScreenshotRelay.hpp"
 #include "BrindloClipboard/ScreenshotRelayQueue.hpp"
 #include "BrindloClipboard/ScreenshotWatcher.hpp"
@@ -11,6 +12,7 @@
 #include "BrindloCore/UserDefaults.hpp"
 #include "BrindloHotKey/HotKeyRegistry.hpp"
 #include "BrindloPaste/Paster.hpp"
+#include "BrindloPlatform/ClipboardHandover.hpp"
 #include "BrindloPlatform/FileManager.hpp"
 #include "BrindloPlatform/HotKeySystem.hpp"
 #include "BrindloPlatform/Pasteboard.hpp"
@@ -80,6 +82,8 @@ public:
         /// Makes the pasteboard copies are read through on a thread of their own, so that a slow
         /// owner holds up nothing else; without it they are read through `pasteboard`.
         SystemPasteboardReader::ReadingPasteboard makeReadingPasteboard;
+        /// Where programs hand their clipboard over as they quit; none where nobody can.
+        std::shared_ptr<ClipboardHandover> clipboardHandover;
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<HotKeySystem> hotKeySystem;
         std::shared_ptr<SyntheticInput> syntheticInput;
@@ -183,6 +187,7 @@ private:
     std::shared_ptr<ClipboardStoring> clipStore;
     std::shared_ptr<CoordinatedPopup> popupController;
     std::unique_ptr<CaptureEngine> engine;
+    std::unique_ptr<ClipboardKeeper> keeper;
     ScreenshotWatcher screenshots;
     ScreenshotRelayQueue screenshotRelay;
     std::optional<QString> screenshotMessage;

@@ -1,11 +1,12 @@
 // Another X client for the capture tests, so the clipboard owner and the windows live in a
 // process of their own.
 //
-//   CapturePeer own [--log FILE] [--silent | --hang-on-data] TARGET=VALUE...
+//   CapturePeer own [--log FILE] [--silent | --hang-on-data | --quit] TARGET=VALUE...
 //       Takes the CLIPBOARD selection offering the targets in order (VALUE is the text itself,
 //       or @PATH for a file's bytes), prints "ready" and serves requests, logging each one to
 //       FILE ("targets", or "data TARGET"). --silent never answers any request; --hang-on-data
-//       answers the target list but never the data.
+//       answers the target list but never the data; --quit quits at once, handing the clipboard
+//       to the clipboard manager on the way out as Qt does.
 //   CapturePeer links TEXT URL...
 //       Copies the URLs with QMimeData::setUrls and TEXT with setText, as Qt and KDE
 //       applications publish a copied link, prints "ready" and serves requests.
@@ -15,6 +16,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -71,6 +73,7 @@ int own(const QStringList& arguments) {
     QString logPath;
     bool silent = false;
     bool hangOnData = false;
+    bool quit = false;
     QList<std::pair<QString, QByteArray>> offered;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
@@ -78,6 +81,8 @@ int own(const QStringList& arguments) {
             logPath = arguments.at(++i);
         } else if (argument == QLatin1String("--silent")) {
             silent = true;
+        } else if (argument == QLatin1String("--quit")) {
+            quit = true;
         } else if (argument == QLatin1String("--hang-on-data")) {
             hangOnData = true;
         } else if (const qsizetype equals = argument.indexOf(u'='); equals > 0) {
@@ -106,6 +111,9 @@ int own(const QStringList& arguments) {
         // The event loop never runs, so no request is ever answered.
         std::this_thread::sleep_for(std::chrono::hours(1));
         return 0;
+    }
+    if (quit) {
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }
     return QApplication::exec();
 }

@@ -49,6 +49,7 @@ public:
     Peer& operator=(const Peer&) = delete;
 
     bool isReady() const { return ready; }
+    bool isRunning() const { return process->state() != QProcess::NotRunning; }
     /// The words after "ready".
     const QString& readyDetail() const { return detail; }
 

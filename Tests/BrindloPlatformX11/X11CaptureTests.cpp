@@ -1,10 +1,12 @@
 // The road of a copy on X11: real clipboard owners, the X11 pasteboard and workspace, the
 // capture engine and the SQLite history.
 #include "BrindloClipboard/CaptureEngine.hpp"
+#include "BrindloClipboard/ClipboardKeeper.hpp"
 #include "BrindloClipboard/PasteboardWriter.hpp"
 #include "BrindloClipboard/SystemPasteboardReader.hpp"
 #include "BrindloPlatformX11/CaptureX11Support.hpp"
 #include "BrindloPlatformX11/TypeIdentifiers.hpp"
+#include "BrindloPlatformX11/X11ClipboardManager.hpp"
 #include "BrindloPlatformX11/X11Pasteboard.hpp"
 #include "BrindloPlatformX11/X11Workspace.hpp"
 #include "BrindloStore/SQLiteClipboardStore.hpp"
@@ -571,6 +573,110 @@ TEST_F(X11CaptureTests, ABurstOfCopiesRecordsTheLastAndNeverMixesTwo) {
         EXPECT_EQ(test::await(store->data(payloads.at(0))), item.title.toUtf8());
         EXPECT_TRUE(item.title.startsWith(QStringLiteral("copy ")));
     }
+}
+
+// Brindlo as the desktop's clipboard manager: copies outlive the programs that made them.
+class X11ClipboardKeeperTests : public X11CaptureTests {
+public:
+    void SetUp() override {
+        X11CaptureTests::SetUp();
+        ASSERT_TRUE(manager()->isActive());
+        keeper = std::make_unique<ClipboardKeeper>(*engine, pasteboard, store, manager());
+    }
+    void TearDown() override {
+        keeper.reset();
+        X11CaptureTests::TearDown();
+    }
+    // One for every test: a manager gone is not at once gone for the server.
+    static std::shared_ptr<X11ClipboardManager> manager() {
+        static const auto shared = std::make_shared<X11ClipboardManager>();
+        return shared;
+    }
+    // xclip in the foreground, so that this test can end it.
+    static std::unique_ptr<QProcess> xclipOwner(const QByteArray& text) {
+        auto process = std::make_unique<QProcess>();
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->start(QStringLiteral("xclip"), {"-quiet", "-selection", "clipboard", "-i"});
+        process->waitForStarted();
+        process->write(text);
+        process->closeWriteChannel();
+        return process;
+    }
+    bool recorded(const QString& title) {
+        return waitUntil([&] {
+            return std::any_of(events.cbegin(), events.cend(), [&](const Event& event) {
+                const auto* captured = event.as<Event::Captured>();
+                return captured && captured->item.title == title;
+            });
+        });
+    }
+
+    std::unique_ptr<ClipboardKeeper> keeper;
+};
+
+TEST_F(X11ClipboardKeeperTests, ACopyOutlivesTheProgramThatMadeIt) {
+    struct Owner {
+        const char* name;
+        // Copies the text and quits, or is made to quit.
+        std::function<void(X11ClipboardKeeperTests&, const QString&)> copyAndQuit;
+    };
+    const Owner owners[] = {
+        {"xclip, ended",
+         [](X11ClipboardKeeperTests& test, const QString& text) {
+             const auto owner = xclipOwner(text.toUtf8());
+             ASSERT_TRUE(test.recorded(text));
+             owner->kill();
+             ASSERT_TRUE(owner->waitForFinished());
+         }},
+        // Qt and GTK quit at once: the copy is kept only if they hand it over.
+        {"Qt",
+         [](X11ClipboardKeeperTests&, const QString& text) {
+             const Peer peer({"own", "--quit", "UTF8_STRING=" + text, "text/plain=" + text});
+             ASSERT_TRUE(peer.isReady());
+             ASSERT_TRUE(waitUntil([&] { return !peer.isRunning(); }));
+         }},
+        {"GTK",
+         [](X11ClipboardKeeperTests&, const QString& text) {
+             const Peer peer(QStringLiteral("/usr/bin/python3"),
+                             {QStringLiteral(BRINDLO_GTK_COPY_PEER), text});
+             ASSERT_TRUE(peer.isReady());
+             ASSERT_TRUE(waitUntil([&] { return !peer.isRunning(); }));
+         }},
+    };
+    for (const Owner& owner : owners) {
+        SCOPED_TRACE(owner.name);
+        const QString text = QStringLiteral("kept from ") + QString::fromLatin1(owner.name);
+        events.clear();
+        owner.copyAndQuit(*this, text);
+        EXPECT_TRUE(waitUntil([&] { return xclipPaste("UTF8_STRING") == text.toUtf8(); }))
+            << xclipPaste("UTF8_STRING").constData();
+        // Offered again, not copied again.
+        EXPECT_TRUE(recorded(text));
+        EXPECT_TRUE(std::none_of(events.cbegin(), events.cend(), [](const Event& event) {
+            return event.as<Event::Deduplicated>() != nullptr;
+        }));
+        const QList<ClipItem> items = test::await(store->items());
+        EXPECT_EQ(std::count_if(items.cbegin(), items.cend(),
+                                [&](const ClipItem& item) { return item.title == text; }),
+                  1);
+    }
+}
+
+TEST_F(X11ClipboardKeeperTests, ACopyKeptOutIsGoneWithItsOwnerAndNothingOlderReplacesIt) {
+    const auto earlier = xclipOwner("recorded earlier");
+    ASSERT_TRUE(recorded(QStringLiteral("recorded earlier")));
+    const std::int64_t before = pasteboard->changeCount();
+    {
+        const Peer peer({"own", "--quit", "x-kde-passwordManagerHint=secret", "UTF8_STRING=pw"});
+        ASSERT_TRUE(peer.isReady());
+        ASSERT_TRUE(waitUntil([&] { return !peer.isRunning(); }));
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] { return pasteboard->changeCount() > before + 1 && pasteboard->ownerVanished(); }));
+    EXPECT_TRUE(std::any_of(events.cbegin(), events.cend(), [](const Event& event) {
+        return event.as<Event::Rejected>() != nullptr;
+    }));
+    EXPECT_FALSE(waitUntil([&] { return pasteboard->hasOwner(); }, std::chrono::seconds(1)));
 }
 
 } // namespace

@@ -1,0 +1,64 @@
+#include "BrindloClipboard/ClipboardKeeper.hpp"
+
+#include "BrindloClipboard/PasteboardWriter.hpp"
+
+namespace brindlo {
+
+ClipboardKeeper::ClipboardKeeper(CaptureEngine& engine, std::shared_ptr<Pasteboard> pasteboard,
+                                 std::shared_ptr<ClipboardStoring> store,
+                                 std::shared_ptr<ClipboardHandover> handover)
+    : engine(&engine), pasteboard(std::move(pasteboard)), store(std::move(store)),
+      handover(std::move(handover)) {
+    engine.setOnOwnerVanished([this](const ClipItem& item) {
+        offerAgain(this->pasteboard, this->store, item, this->engine);
+    });
+    if (this->handover) {
+        this->handover->setOnRequest([capture = this->engine](ClipboardHandover::Answer answer) {
+            if (!capture) {
+                answer(false);
+                return;
+            }
+            // The copy is kept once it is recorded: it is offered again from the history.
+            capture->whenCurrentChangeSettles(std::move(answer));
+        });
+    }
+}
+
+ClipboardKeeper::~ClipboardKeeper() {
+    if (engine) {
+        engine->setOnOwnerVanished({});
+    }
+    if (handover) {
+        handover->setOnRequest({});
+    }
+}
+
+QCoro::Task<> ClipboardKeeper::offerAgain(std::shared_ptr<Pasteboard> pasteboard,
+                                          std::shared_ptr<ClipboardStoring> store, ClipItem item,
+                                          QPointer<CaptureEngine> engine) {
+    QList<PasteboardWriter::Representation> representations;
+    try {
+        const QList<ClipPayload> payloads = co_await store->payloads(item.id);
+        for (const ClipPayload& payload : payloads) {
+            // Awaited on its own: GCC mishandles an await inside a braced initializer.
+            QByteArray bytes = co_await store->data(payload);
+            representations.append({payload.uti, std::move(bytes)});
+        }
+    } catch (...) {
+        // Deleted meanwhile, or unreadable: nothing is offered.
+        co_return;
+    }
+    // Right before taking it: a copy made meanwhile keeps the clipboard.
+    if (representations.isEmpty() || !engine || pasteboard->hasOwner()) {
+        co_return;
+    }
+    // The primary selection is the user's current selection elsewhere: left alone.
+    const std::optional<std::int64_t> written =
+        PasteboardWriter(pasteboard)
+            .write(representations, item.kind, PasteboardWriter::Selection::leftAlone);
+    if (written && engine) {
+        engine->skipChangesThrough(*written);
+    }
+}
+
+} // namespace brindlo
