@@ -1,11 +1,11 @@
 #include "BrindloPlatformX11/X11ClipboardManager.hpp"
 
+#include "BrindloPlatformX11/X11Log.hpp"
 #include "BrindloPlatformX11/X11WindowProperty.hpp"
 #include "BrindloPlatformX11/XcbReply.hpp"
 
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QtGlobal>
 
 #include <poll.h>
 
@@ -47,8 +47,9 @@ X11ClipboardManager::X11ClipboardManager(std::chrono::milliseconds answerTime)
     const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
         connection, xcb_get_selection_owner(connection, managerSelection), nullptr));
     if (!owner || owner->owner != XCB_WINDOW_NONE) {
-        qInfo("Another program is the clipboard manager; copies end with the programs that made "
-              "them unless it keeps them.");
+        qCInfo(x11Log,
+               "Another program is the clipboard manager; copies end with the programs that made "
+               "them unless it keeps them.");
         return;
     }
     acquired = serverTime();
