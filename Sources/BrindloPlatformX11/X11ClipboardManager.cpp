@@ -4,6 +4,7 @@
 #include "BrindloPlatformX11/X11WindowProperty.hpp"
 #include "BrindloPlatformX11/XcbReply.hpp"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -80,20 +81,32 @@ X11ClipboardManager::X11ClipboardManager(std::chrono::milliseconds answerTime)
                                                  QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, context.get(),
                      [this] { drain(); });
+    // Qt hands this process's clipboard over once its event loop has ended, when this manager
+    // can no longer answer: it is given up before.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        QObject::connect(application, &QCoreApplication::aboutToQuit, context.get(),
+                         [this] { giveUp(); });
+    }
     drain();
 }
 
 X11ClipboardManager::~X11ClipboardManager() {
     *self = nullptr;
     notifier.reset();
-    if (active) {
-        // Given up before this returns: this process's own clipboard, handed over as Qt quits,
-        // must not go to a manager that no longer answers.
-        xcb_set_selection_owner(connection, XCB_WINDOW_NONE, managerSelection, acquired);
-        const XcbReply<xcb_get_input_focus_reply_t> reply(
-            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    }
+    giveUp();
     xcb_disconnect(connection);
+}
+
+void X11ClipboardManager::giveUp() {
+    if (!active) {
+        return;
+    }
+    active = false;
+    // Given up before this returns: this process's own clipboard, handed over as Qt quits, must
+    // not go to a manager that no longer answers (Qt would wait for it).
+    xcb_set_selection_owner(connection, XCB_WINDOW_NONE, managerSelection, acquired);
+    const XcbReply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 xcb_timestamp_t X11ClipboardManager::serverTime() {

@@ -36,6 +36,8 @@ private:
     };
 
     xcb_timestamp_t serverTime();
+    /// Gives the selection up, once the server has taken note of it.
+    void giveUp();
     void drain();
     void handleRequest(const Request& asked);
     void reply(const Request& asked, bool success);
