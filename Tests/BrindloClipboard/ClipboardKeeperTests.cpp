@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 using namespace brindlo;
@@ -68,6 +69,33 @@ public:
     void ask() {
         request([this](bool kept) { answers.push_back(kept); });
     }
+};
+
+// Answers reads only when told to, as a read on a thread of its own does.
+class HeldReader final : public PasteboardReading {
+public:
+    explicit HeldReader(std::shared_ptr<Pasteboard> board)
+        : inner(std::move(board), std::make_shared<MemoryWorkspace>()) {}
+    std::int64_t changeCount() const override { return inner.changeCount(); }
+    bool ownerVanished() const override { return inner.ownerVanished(); }
+    PasteboardReadOutcome readSnapshot(const PrivacyFilter& filter,
+                                       const Preferences& preferences) override {
+        return inner.readSnapshot(filter, preferences);
+    }
+    void readSnapshotLater(const PrivacyFilter& filter, const Preferences& preferences,
+                           ReadDone done) override {
+        held.push_back([outcome = inner.readSnapshot(filter, preferences),
+                        done = std::move(done)]() mutable { done(std::move(outcome)); });
+    }
+    void release() {
+        for (const auto& answer : std::exchange(held, {})) {
+            answer();
+        }
+    }
+
+private:
+    SystemPasteboardReader inner;
+    std::vector<std::function<void()>> held;
 };
 
 // Public: the cases of a table reach into it.
@@ -198,6 +226,54 @@ TEST_F(ClipboardKeeperTest, AHandoverIsRefusedForACopyKeptOut) {
     engine.stop();
     handover->ask();
     EXPECT_EQ(handover->answers, (std::vector<bool>{false, false}));
+}
+
+TEST(ClipboardKeeperReadElsewhereTest, AnOwnerGoneWhileItsCopyIsReadIsOfferedOnlyIfRecorded) {
+    struct Case {
+        const char* name;
+        QStringList extraTypes;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"recorded copy", {}, true},
+        // The copy recorded before must not come back in place of one kept out.
+        {"concealed copy", {PrivacyMarkers::concealed}, false},
+    };
+    for (const Case& scenario : cases) {
+        SCOPED_TRACE(scenario.name);
+        const auto pasteboard = std::make_shared<MemoryPasteboard>();
+        const auto store = std::make_shared<SlowStore>();
+        const auto reader = std::make_shared<HeldReader>(pasteboard);
+        CaptureEngine engine(reader, store, Preferences::defaults(),
+                             MonitorConfiguration{3600, 0.1});
+        ClipboardKeeper keeper(engine, pasteboard, store, nullptr);
+        std::vector<Event> events;
+        engine.setOnEvent([&](const Event& event) { events.push_back(event); });
+        engine.start(false);
+        const auto copy = [&](const QByteArray& text, const QStringList& extraTypes) {
+            pasteboard->setContents(QStringList{PasteboardUTI::utf8PlainText} + extraTypes,
+                                    {{PasteboardUTI::utf8PlainText, text}});
+            engine.pollNow();
+        };
+        copy("earlier", {});
+        reader->release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 1; }, 5000));
+
+        copy("read", scenario.extraTypes);
+        pasteboard->simulateOwnerVanishing();
+        engine.pollNow();
+        EXPECT_FALSE(pasteboard->hasOwner());
+        reader->release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 2; }, 5000));
+        if (scenario.offered) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pasteboard->hasOwner(); }, 5000));
+            EXPECT_EQ(pasteboard->data(PasteboardUTI::utf8PlainText), QByteArray("read"));
+        } else {
+            EXPECT_EQ(store->dataReads, 0);
+            EXPECT_FALSE(pasteboard->hasOwner());
+        }
+        engine.stop();
+    }
 }
 
 } // namespace
