@@ -85,7 +85,11 @@ PasteboardMonitor::PollOutcome CaptureEngine::handleChange() {
     }
     retriesLeft = 2;
     answeredAtOnce.reset();
+    const QPointer<CaptureEngine> self(this);
     startRead();
+    if (!self) {
+        return PasteboardMonitor::PollOutcome::settled; // a handler released the engine
+    }
     return answeredAtOnce.value_or(PasteboardMonitor::PollOutcome::settled);
 }
 
@@ -176,16 +180,17 @@ PasteboardMonitor::PollOutcome CaptureEngine::handleOutcome(const PasteboardRead
             return PasteboardMonitor::PollOutcome::notReady; // the monitor asks again, silently
         }
         logRefusal(*decision);
-        report(Event::Rejected{*decision});
+        // Settled before the report: its handler may release the engine.
         settled(count);
+        report(Event::Rejected{*decision});
         return PasteboardMonitor::PollOutcome::settled;
     }
     std::optional<CaptureService::Capture> made =
         capture.makeCapture(*outcome.snapshotValue(), now());
     if (!made) {
         logRefusal(PrivacyFilter::Decision::denyNoUsableContent());
-        report(Event::Rejected{PrivacyFilter::Decision::denyNoUsableContent()});
         settled(count);
+        report(Event::Rejected{PrivacyFilter::Decision::denyNoUsableContent()});
         return PasteboardMonitor::PollOutcome::settled;
     }
     // The limit of this change, even if the settings change while the task waits.
@@ -234,7 +239,11 @@ void CaptureEngine::recorded(std::int64_t changeCount, const Event& event) {
             kept = deduplicated->item;
         }
     }
+    const QPointer<CaptureEngine> self(this);
     report(event);
+    if (!self) {
+        return; // the handler released the engine
+    }
     // Answered before an offer moves the change count on.
     answerWaiters();
     if (vanishPending && !recordingChange) {
