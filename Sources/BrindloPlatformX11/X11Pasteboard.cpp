@@ -201,6 +201,7 @@ bool X11Pasteboard::publishSelection(QMimeData* data) {
         delete data;
         return false;
     }
+    catchUpQt(QClipboard::Selection);
     clipboard()->setMimeData(data, QClipboard::Selection);
     xcb_connection_t* qt = qtX11Connection();
     if (qt == nullptr) {
@@ -345,7 +346,7 @@ X11MimeData* X11Pasteboard::ownData() const {
 
 bool X11Pasteboard::publish(X11MimeData* data) {
     cleared = false;
-    catchUpQt();
+    catchUpQt(QClipboard::Clipboard);
     // Qt takes ownership and deletes the previous data; the guard notices.
     published = data;
     clipboard()->setMimeData(data, QClipboard::Clipboard);
@@ -355,19 +356,32 @@ bool X11Pasteboard::publish(X11MimeData* data) {
     return owned;
 }
 
-void X11Pasteboard::catchUpQt() {
+void X11Pasteboard::catchUpQt(QClipboard::Mode mode) {
     xcb_connection_t* qt = qtX11Connection();
-    if (qt == nullptr || !watcher->isConnected() || !clipboard()->ownsClipboard()) {
+    const bool qtOwns =
+        mode == QClipboard::Clipboard ? clipboard()->ownsClipboard() : clipboard()->ownsSelection();
+    if (qt == nullptr || !qtOwns) {
         return;
     }
-    const xcb_window_t owner = watcher->ownerNow();
+    xcb_window_t owner = XCB_WINDOW_NONE;
+    if (mode == QClipboard::Clipboard) {
+        if (!watcher->isConnected()) {
+            return;
+        }
+        owner = watcher->ownerNow();
+    } else {
+        const XcbReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+            qt, xcb_get_selection_owner(qt, XCB_ATOM_PRIMARY), nullptr));
+        owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+    }
     if (owner == XCB_WINDOW_NONE || ownedByThisProcess(owner)) {
         return;
     }
-    // Qt still believes it owns the clipboard another client took: the news is among the
-    // events it has not handled yet. Handled later, it would make Qt drop the data written now
-    // (its time would be older than the news). Let Qt handle its X events first; input, timers
-    // and sockets wait. A round trip first puts every event the server sent Qt in its queue.
+    // Qt still believes it owns what another client took: the news is among the events it has
+    // not handled yet. Handled later, it would make Qt drop the data written now (its time
+    // would be older than the news), while the server still names Qt the owner: a paste then
+    // gets nothing. Let Qt handle its X events first; input, timers and sockets wait. A round
+    // trip first puts every event the server sent Qt in its queue.
     const XcbReply<xcb_get_input_focus_reply_t> reply(
         xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |

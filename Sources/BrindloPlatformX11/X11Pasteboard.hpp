@@ -4,6 +4,7 @@
 
 #include <xcb/xcb.h>
 
+#include <QClipboard>
 #include <QObject>
 #include <QPointer>
 
@@ -96,8 +97,8 @@ private:
     bool claimWithCurrentTime();
     /// Claims `selection` for Qt's owner window with the server's time now.
     bool claimForQt(xcb_atom_t selection);
-    /// Lets Qt learn of a copy that took the clipboard from it before it writes again.
-    void catchUpQt();
+    /// Lets Qt learn of a copy that took `mode` from it before it writes there again.
+    void catchUpQt(QClipboard::Mode mode);
 
     std::unique_ptr<X11ClipboardWatcher> watcher;
     std::chrono::milliseconds readBudget;

@@ -44,8 +44,8 @@ ProcessResult run(const QString& program, const QStringList& arguments, const QB
     return result;
 }
 
-void xclipCopy(const QByteArray& bytes, const QString& target) {
-    QStringList arguments{QStringLiteral("-selection"), QStringLiteral("clipboard")};
+void xclipCopy(const QByteArray& bytes, const QString& target, const QString& selection) {
+    QStringList arguments{QStringLiteral("-selection"), selection};
     if (!target.isEmpty()) {
         arguments << QStringLiteral("-t") << target;
     }
@@ -71,8 +71,8 @@ void xclipCopyFile(const QString& path, const QString& target) {
     process.waitForFinished();
 }
 
-QByteArray xclipPaste(const QString& target) {
-    return run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+QByteArray xclipPaste(const QString& target, const QString& selection) {
+    return run(QStringLiteral("xclip"), {QStringLiteral("-selection"), selection,
                                          QStringLiteral("-o"), QStringLiteral("-t"), target})
         .output;
 }

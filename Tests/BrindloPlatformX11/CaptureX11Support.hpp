@@ -32,11 +32,13 @@ ProcessResult run(const QString& program, const QStringList& arguments,
 
 /// Copies bytes to CLIPBOARD with xclip under one target (xclip's own choice when empty);
 /// xclip stays behind as the owner.
-void xclipCopy(const QByteArray& bytes, const QString& target = {});
+void xclipCopy(const QByteArray& bytes, const QString& target = {},
+               const QString& selection = QStringLiteral("clipboard"));
 /// Copies a file's bytes the same way.
 void xclipCopyFile(const QString& path, const QString& target);
 /// What `xclip -o -t target` prints for CLIPBOARD.
-QByteArray xclipPaste(const QString& target);
+QByteArray xclipPaste(const QString& target,
+                      const QString& selection = QStringLiteral("clipboard"));
 
 /// A CapturePeer (or another peer program's) process, ended when this goes.
 class Peer final {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iostream>
 
 namespace brindlo {
@@ -431,6 +432,41 @@ TEST(X11PasteboardTests, AWriteRightAfterAForeignCopyTakesTheClipboardWithOneCla
         EXPECT_EQ(xclipPaste(QStringLiteral("UTF8_STRING")), ours);
         EXPECT_EQ(board.data(utf8Text), ours);
     }
+}
+
+TEST(X11PasteboardTests, ASelectionWrittenBeforeQtHeardOfAnotherClientsKeepsItsText) {
+    X11Pasteboard board;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const auto primaryOwner = [connection] {
+        xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, XCB_ATOM_PRIMARY), nullptr);
+        const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+        free(reply);
+        return owner;
+    };
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(board.setSelectionText(QStringLiteral("older")));
+        waitUntil([] { return false; }, std::chrono::milliseconds(20));
+        const xcb_window_t ours = primaryOwner();
+
+        // A mouse selection elsewhere, while Qt's event loop does not run: the news of it
+        // waits among Qt's events when the next item is written.
+        xclipCopy("theirs", {}, QStringLiteral("primary"));
+        QElapsedTimer taken;
+        taken.start();
+        while (primaryOwner() == ours && taken.elapsed() < test::patienceMs) {
+            QThread::msleep(2);
+        }
+        ASSERT_NE(primaryOwner(), ours);
+
+        const QString text = QStringLiteral("newer ") + QString::number(round);
+        EXPECT_TRUE(board.setSelectionText(text));
+        EXPECT_EQ(xclipPaste(QStringLiteral("UTF8_STRING"), QStringLiteral("primary")),
+                  text.toUtf8());
+    }
+    xcb_disconnect(connection);
 }
 
 } // namespace
