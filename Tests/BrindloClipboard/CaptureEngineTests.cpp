@@ -1,10 +1,10 @@
 #include "BrindloClipboard/CaptureEngine.hpp"
 #include "BrindloClipboard/PasteboardUTI.hpp"
 #include "BrindloClipboard/SystemPasteboardReader.hpp"
-#include "BrindloCore/InMemoryClipboardStore.hpp"
 #include "BrindloCore/PrivacyMarkers.hpp"
 #include "BrindloPlatform/MemoryPasteboard.hpp"
 #include "BrindloPlatform/MemoryWorkspace.hpp"
+#include "Support/ForwardingStore.hpp"
 
 #include <QCoroTask>
 #include <QCoroTimer>
@@ -23,16 +23,14 @@ using PollOutcome = PasteboardMonitor::PollOutcome;
 namespace {
 
 /// The in-memory store, with a log of the calls capture makes and switches to make them fail.
-class RecordingStore final : public ClipboardStoring {
+class RecordingStore final : public test::ForwardingStore {
 public:
-    InMemoryClipboardStore inner;
     int inserts = 0;
     std::vector<std::int64_t> trims;
     bool failInsert = false;
     bool failTrim = false;
     std::chrono::milliseconds insertDelay{0}; // an insert that suspends, as the SQLite one does
 
-    QCoro::Task<QList<ClipItem>> items() override { return inner.items(); }
     QCoro::Task<ClipItem> insert(ClipItem item, QList<ClipPayload> payloads) override {
         ++inserts;
         if (failInsert) {
@@ -47,19 +45,6 @@ public:
         co_await QCoro::sleepFor(insertDelay);
         co_return co_await inner.insert(std::move(item), std::move(payloads));
     }
-    QCoro::Task<QList<ClipPayload>> payloads(QUuid id) override { return inner.payloads(id); }
-    QCoro::Task<QByteArray> data(ClipPayload payload) override { return inner.data(payload); }
-    QCoro::Task<std::optional<QUrl>> fileURL(ClipPayload payload) override {
-        return inner.fileURL(payload);
-    }
-    QCoro::Task<void> setPinned(bool pinned, QUuid id) override {
-        return inner.setPinned(pinned, id);
-    }
-    QCoro::Task<void> setPinnedAt(std::optional<Timestamp> date, QUuid id) override {
-        return inner.setPinnedAt(date, id);
-    }
-    QCoro::Task<void> deleteItem(QUuid id) override { return inner.deleteItem(id); }
-    QCoro::Task<void> clear(bool includingPinned) override { return inner.clear(includingPinned); }
     QCoro::Task<void> trim(std::int64_t limit) override {
         trims.push_back(limit);
         if (failTrim) {

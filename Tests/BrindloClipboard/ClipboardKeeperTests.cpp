@@ -4,10 +4,10 @@
 #include "BrindloClipboard/ClipboardKeeper.hpp"
 #include "BrindloClipboard/PasteboardUTI.hpp"
 #include "BrindloClipboard/SystemPasteboardReader.hpp"
-#include "BrindloCore/InMemoryClipboardStore.hpp"
 #include "BrindloCore/PrivacyMarkers.hpp"
 #include "BrindloPlatform/MemoryPasteboard.hpp"
 #include "BrindloPlatform/MemoryWorkspace.hpp"
+#include "Support/ForwardingStore.hpp"
 
 #include <QCoroTimer>
 #include <QTest>
@@ -24,14 +24,12 @@ using Event = CaptureEngine::Event;
 namespace {
 
 // An insert that suspends for a while, as the SQLite one does.
-class SlowStore final : public ClipboardStoring {
+class SlowStore final : public test::ForwardingStore {
 public:
-    InMemoryClipboardStore inner;
     std::chrono::milliseconds insertDelay{0};
     std::chrono::milliseconds readDelay{0};
     int dataReads = 0;
 
-    QCoro::Task<QList<ClipItem>> items() override { return inner.items(); }
     QCoro::Task<ClipItem> insert(ClipItem item, QList<ClipPayload> payloads) override {
         if (insertDelay.count() > 0) {
             co_await QCoro::sleepFor(insertDelay);
@@ -48,18 +46,6 @@ public:
         ++dataReads;
         return inner.data(payload);
     }
-    QCoro::Task<std::optional<QUrl>> fileURL(ClipPayload payload) override {
-        return inner.fileURL(payload);
-    }
-    QCoro::Task<void> setPinned(bool pinned, QUuid id) override {
-        return inner.setPinned(pinned, id);
-    }
-    QCoro::Task<void> setPinnedAt(std::optional<Timestamp> date, QUuid id) override {
-        return inner.setPinnedAt(date, id);
-    }
-    QCoro::Task<void> deleteItem(QUuid id) override { return inner.deleteItem(id); }
-    QCoro::Task<void> clear(bool includingPinned) override { return inner.clear(includingPinned); }
-    QCoro::Task<void> trim(std::int64_t limit) override { return inner.trim(limit); }
 };
 
 class TestHandover final : public ClipboardHandover {
