@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -75,10 +76,16 @@ FirstRunView::FirstRunView(const KeyCombo& shortcut, std::function<void()> dismi
                                         "%2 to paste.")
                              .arg(KeyDisplay::text({VirtualKey::f, KeyModifiers::command()}),
                                   KeyDisplay::text({VirtualKey::returnKey, {}}))));
-    stack->addWidget(row(QStringLiteral("rectangle.bottomthird.inset.filled"),
-                         QStringLiteral("It lives in the system tray"),
-                         QStringLiteral("No window of its own. Click the clipboard icon in the "
-                                        "panel for settings and to clear history.")));
+    // Without a tray there is no icon to click: a second start opens the settings instead.
+    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+    stack->addWidget(
+        row(QStringLiteral("rectangle.bottomthird.inset.filled"),
+            tray ? QStringLiteral("It lives in the system tray")
+                 : QStringLiteral("It runs in the background"),
+            tray ? QStringLiteral("No window of its own. Click the clipboard icon in the panel for "
+                                  "settings and to clear history.")
+                 : QStringLiteral("No window of its own. Start Brindlo again for settings and to "
+                                  "clear history.")));
     stack->addWidget(row(QStringLiteral("lock.shield"),
                          QStringLiteral("Passwords are never recorded"),
                          QStringLiteral("Anything your password manager marks as concealed is "
