@@ -6,7 +6,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
 #include <cmath>
 
 namespace brindlo {
@@ -89,7 +88,6 @@ void PasteboardMonitor::stop() {
         reports.subscribe(nullptr);
     }
     reportDriven = false;
-    lastCheck.reset();
     checkDue = false;
     handler = nullptr;
     running = false;
@@ -103,18 +101,14 @@ void PasteboardMonitor::changeReported() {
     if (!timer || !reportDriven || checkDue) {
         return; // the check already due reads the newest change
     }
-    // Checked from the event loop, never inside the report.
-    auto wait = std::chrono::milliseconds(0);
-    if (lastCheck) {
-        wait = std::chrono::ceil<std::chrono::milliseconds>(
-            settleTime - (std::chrono::steady_clock::now() - *lastCheck));
-    }
+    // Checked from the event loop, never inside the report, and without a pause: a copy that
+    // another one replaces within a few milliseconds is still there to be read. The engine reads
+    // one change at a time, so what comes during a read is read once, at its newest, after it.
     checkDue = true;
-    timer->start(std::clamp(wait, std::chrono::milliseconds(0), settleTime));
+    timer->start(0);
 }
 
 void PasteboardMonitor::tick() {
-    lastCheck = std::chrono::steady_clock::now();
     checkDue = false;
     const std::weak_ptr<const bool> monitorAlive = alive;
     poll();

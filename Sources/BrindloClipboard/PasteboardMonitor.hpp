@@ -17,8 +17,9 @@ class PasteboardReading;
 /// Watches a change counter and calls its handler once for every new value, and again on the
 /// next ticks (three calls at most) while the handler answers that the change is not ready.
 /// A counter that cannot report its moves is polled on a main-thread timer; one that reports
-/// them is checked once shortly after the last report of a burst, and no timer runs while
-/// nothing happens. Knows nothing of pasteboard contents. Main thread only.
+/// them is checked on the event loop's next turn after a report (reports that come together
+/// are checked once), and no timer runs while nothing happens. Knows nothing of pasteboard
+/// contents. Main thread only.
 class PasteboardMonitor final {
 public:
     enum class PollOutcome {
@@ -33,11 +34,6 @@ public:
         std::function<bool()> available;
         std::function<void(std::function<void()>)> subscribe;
     };
-
-    /// A report is checked at once; reports that follow a check within this time are checked
-    /// once, when it is over, so a client that sets the clipboard several times in a row is
-    /// read twice at most.
-    static constexpr std::chrono::milliseconds settleTime{10};
 
     PasteboardMonitor(MonitorConfiguration configuration, ChangeCountProvider changeCountProvider,
                       ChangeReports reports = {});
@@ -73,9 +69,7 @@ private:
     ChangeCountProvider changeCountProvider;
     ChangeReports reports;
     bool reportDriven = false;
-    /// When the last check ran, and whether the timer waits for a report's check (rather than
-    /// a retry).
-    std::optional<std::chrono::steady_clock::time_point> lastCheck;
+    /// Whether the timer waits for a report's check (rather than a retry).
     bool checkDue = false;
     std::unique_ptr<QTimer> timer;
     ChangeHandler handler;

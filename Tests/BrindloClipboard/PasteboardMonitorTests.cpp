@@ -200,13 +200,13 @@ TEST(PasteboardMonitor, AReportingCounterIsCheckedOnceAfterABurstAndNoTimerRunsW
     counter.move();
     EXPECT_TRUE(monitor.isTimerActive());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder.calls.empty(); }, 1000));
-    QTest::qWait(3 * int(PasteboardMonitor::settleTime.count()));
+    QTest::qWait(30);
     EXPECT_EQ(recorder.calls, std::vector<std::int64_t>{4});
     EXPECT_FALSE(monitor.isTimerActive());
 
     // A report whose counter did not move calls nothing.
     counter.onReport();
-    QTest::qWait(3 * int(PasteboardMonitor::settleTime.count()));
+    QTest::qWait(30);
     EXPECT_EQ(recorder.calls.size(), 1u);
 
     monitor.stop();
