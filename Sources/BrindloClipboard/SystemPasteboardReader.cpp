@@ -100,9 +100,11 @@ PasteboardReadOutcome SystemPasteboardReader::read(Pasteboard& board, Source sou
     const QStringList targets = board.targets();
     snapshot.sourceAppBundleID = std::move(source.bundleID);
     snapshot.sourceAppName = std::move(source.name);
-    // Another copy made while this one is read: nothing of this one may be kept, since what
-    // follows would come from the new owner. Not ready, so the next poll reads the new one.
+    // Another copy made while this one is read: its owner is asked nothing meant for this one,
+    // and this one is kept only when every answer came from its own owner, before the new copy.
+    // Otherwise not ready, so the next poll reads the new one.
     const auto superseded = [&] { return board.changeCount() != snapshot.changeCount; };
+    const auto mixed = [&] { return !board.readsBelongTo(snapshot.changeCount); };
     const auto notReady = [] {
         return PasteboardReadOutcome::rejected(PrivacyFilter::Decision::denyEmptyPasteboard());
     };
@@ -110,13 +112,16 @@ PasteboardReadOutcome SystemPasteboardReader::read(Pasteboard& board, Source sou
     PrivacyFilter::Decision decision =
         filter.decide(snapshot.types, snapshot.sourceAppBundleID, preferences, targets);
     if (!decision.isAllowed()) {
-        return superseded() ? notReady() : PasteboardReadOutcome::rejected(decision);
+        return mixed() ? notReady() : PasteboardReadOutcome::rejected(decision);
     }
 
     // A list of files is taken as URLs alone: neither the files nor their icons are read.
     if (snapshot.types.contains(PasteboardUTI::fileURL)) {
-        snapshot.fileURLs = readFileURLs(board);
         if (superseded()) {
+            return notReady();
+        }
+        snapshot.fileURLs = readFileURLs(board);
+        if (mixed()) {
             return notReady();
         }
         if (!snapshot.fileURLs.isEmpty()) {
@@ -139,11 +144,14 @@ PasteboardReadOutcome SystemPasteboardReader::read(Pasteboard& board, Source sou
         if (!PasteboardUTI::isStorable(type) || snapshot.representations.contains(type)) {
             continue;
         }
+        if (superseded()) {
+            return notReady();
+        }
         // Only what is left under the limit is received; a longer copy is refused without
         // holding more of it.
         Pasteboard::LimitedData read =
             board.limitedData(type, std::max<std::int64_t>(preferences.maxItemBytes - total, 0));
-        if (superseded()) {
+        if (mixed()) {
             return notReady();
         }
         if (read.tooLargeSize) {
@@ -156,7 +164,7 @@ PasteboardReadOutcome SystemPasteboardReader::read(Pasteboard& board, Source sou
         total += read.bytes->size();
         snapshot.representations.insert(type, *std::move(read.bytes));
     }
-    if (superseded()) {
+    if (mixed()) {
         return notReady();
     }
     if (snapshot.representations.isEmpty()) {

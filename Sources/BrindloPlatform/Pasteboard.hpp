@@ -29,6 +29,12 @@ public:
     /// Called on the main thread soon after the change count moved; it must not read the
     /// pasteboard from inside the call. Replaces the previous handler; an empty one stops it.
     void setOnChange(std::function<void()> handler) { changeHandler = std::move(handler); }
+    /// Whether every answer read since change `changeCount` began came from the owner of that
+    /// change, also when a newer copy has taken its place since. Where answers cannot be told
+    /// apart, only while no newer change is known.
+    virtual bool readsBelongTo(std::int64_t changeCount) const {
+        return this->changeCount() == changeCount;
+    }
     /// The offered type identifiers, in the owner's order. Asks the owner for no data.
     virtual QStringList types() const = 0;
     /// The names the system itself offers the copy under (X11 targets, MIME types), where they

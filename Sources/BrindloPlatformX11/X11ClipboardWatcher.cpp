@@ -274,7 +274,9 @@ X11ClipboardWatcher::convert(xcb_atom_t target, Clock::time_point deadline, qsiz
         }
         return Data{outcome, std::move(bytes), type, size};
     };
-    Outcome outcome = waitFor(startCount, deadline, [this] { return answered; });
+    // An answer that came before the news of a newer owner is the old owner's, whatever follows.
+    Outcome outcome = waitFor(startCount, deadline,
+                              [this, startCount] { return answered && answerCount == startCount; });
     if (outcome != Outcome::answered) {
         return finish(outcome);
     }
@@ -330,7 +332,8 @@ X11ClipboardWatcher::convert(xcb_atom_t target, Clock::time_point deadline, qsiz
     xcb_atom_t type = XCB_ATOM_NONE;
     while (true) {
         incrementArrived = false;
-        outcome = waitFor(startCount, deadline, [this] { return incrementArrived; });
+        outcome = waitFor(startCount, deadline,
+                          [this, startCount] { return incrementArrived && count == startCount; });
         if (outcome != Outcome::answered) {
             return finish(outcome);
         }
@@ -362,12 +365,12 @@ X11ClipboardWatcher::Outcome X11ClipboardWatcher::waitFor(std::int64_t startCoun
                                                           const std::function<bool()>& done) {
     while (true) {
         drain();
-        // A new owner makes any answer moot, also one that arrived with the news.
-        if (count != startCount) {
-            return Outcome::superseded;
-        }
         if (done()) {
             return Outcome::answered;
+        }
+        // A new owner makes every answer still awaited moot.
+        if (count != startCount) {
+            return Outcome::superseded;
         }
         if (!connected || interrupted) {
             return Outcome::refused;
@@ -449,6 +452,7 @@ void X11ClipboardWatcher::handle(const xcb_generic_event_t* event) {
         (notify->property == awaitedProperty || notify->property == XCB_ATOM_NONE)) {
         answered = true;
         answerProperty = notify->property;
+        answerCount = count;
     }
 }
 

@@ -35,7 +35,7 @@ public:
         answered,   // the owner delivered (possibly nothing)
         refused,    // nobody owns the selection, the owner refused, or the data was unusable
         timedOut,   // the owner did not answer in time
-        superseded, // the owner changed while waiting; the answer no longer matters
+        superseded, // the owner changed before it answered; the answer no longer matters
         tooLarge,   // the data is longer than the caller takes; receiving it stopped there
     };
     struct Targets {
@@ -99,7 +99,8 @@ public:
 private:
     Targets targetsOf(const Data& answer);
     Data convert(xcb_atom_t target, Clock::time_point deadline, qsizetype maxBytes);
-    /// Waits for an event that `done` accepts, for the owner to change, or for the deadline.
+    /// Waits for an event that `done` accepts (checked first), for the owner to change, or for
+    /// the deadline.
     Outcome waitFor(std::int64_t startCount, Clock::time_point deadline,
                     const std::function<bool()>& done);
     void wait(Clock::time_point deadline);
@@ -143,6 +144,9 @@ private:
     xcb_atom_t awaitedProperty = XCB_ATOM_NONE;
     bool answered = false;
     xcb_atom_t answerProperty = XCB_ATOM_NONE;
+    /// The count when the answer came: events arrive in order, so an answer counted before the
+    /// news of a new owner came from the owner that was asked.
+    std::int64_t answerCount = 0;
     bool incrementArrived = false;
     std::optional<xcb_timestamp_t> propertyTime;
 

@@ -75,6 +75,10 @@ std::int64_t X11Pasteboard::changeCount() const {
     return watcher->changeCount();
 }
 
+bool X11Pasteboard::readsBelongTo(std::int64_t changeCount) const {
+    return known.count == changeCount && !known.superseded;
+}
+
 bool X11Pasteboard::reportsChanges() const {
     return thread == Thread::main && watcher->isConnected();
 }
@@ -248,8 +252,10 @@ const X11Pasteboard::Change& X11Pasteboard::current() const {
     case X11ClipboardWatcher::Outcome::timedOut:
         giveUp("did not answer with its formats in time");
         break;
-    case X11ClipboardWatcher::Outcome::refused:
     case X11ClipboardWatcher::Outcome::superseded:
+        known.superseded = true;
+        break;
+    case X11ClipboardWatcher::Outcome::refused:
     case X11ClipboardWatcher::Outcome::tooLarge:
         break;
     }
@@ -294,8 +300,12 @@ X11Pasteboard::Read X11Pasteboard::read(const QString& target, bool asText,
             giveUp("did not hand over its data in time");
         }
         return {};
-    case X11ClipboardWatcher::Outcome::refused:
     case X11ClipboardWatcher::Outcome::superseded:
+        if (known.count == count) {
+            known.superseded = true;
+        }
+        break;
+    case X11ClipboardWatcher::Outcome::refused:
         break;
     }
     return {};

@@ -37,6 +37,9 @@ public:
     ~X11Pasteboard() override;
 
     std::int64_t changeCount() const override;
+    /// Answers are told apart by the order of events: one that came before the news of a newer
+    /// owner belongs to the change it was asked of.
+    bool readsBelongTo(std::int64_t changeCount) const override;
     /// Owner changes are reported as their XFixes events arrive.
     bool reportsChanges() const override;
     QStringList types() const override;
@@ -68,6 +71,9 @@ private:
         /// Nothing more is asked of the owner: it let a request go unanswered, or the budget
         /// is spent.
         bool givenUp = false;
+        /// A newer owner came before one of the answers: what was read of this change is not
+        /// whole.
+        bool superseded = false;
         bool targetsKnown = false;
         QStringList targets;
         /// Learned from the file-list data: whether it names local files only.

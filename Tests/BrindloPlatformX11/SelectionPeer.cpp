@@ -13,6 +13,9 @@
 //                         waits until the selection is lost, then answers all the same
 //   --refuse-when-lost MS never answers data requests while it owns the selection; MS after
 //                         losing it, refuses every one of them
+//   --burst N             makes N copies in turn, each from a window of its own, copy K
+//                         offering "VALUE K": each next one takes the clipboard as soon as the
+//                         one before has answered a data request
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -61,6 +64,7 @@ struct Options {
     std::string onDataTarget;
     std::string onDataCommand;
     int refuseWhenLost = -1;
+    int burst = 0;
     std::vector<Offer> offers;
 };
 
@@ -72,22 +76,13 @@ public:
         : connection(connection), options(std::move(options)) {}
 
     bool start() {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        window = xcb_generate_id(connection);
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
         clipboard = atom("CLIPBOARD");
         targets = atom("TARGETS");
         incr = atom("INCR");
         for (Offer& offer : options.offers) {
             offer.atom = atom(offer.target);
         }
-        xcb_set_selection_owner(connection, window, clipboard, XCB_CURRENT_TIME);
-        auto* reply = xcb_get_selection_owner_reply(
-            connection, xcb_get_selection_owner(connection, clipboard), nullptr);
-        const bool owns = reply && reply->owner == window;
-        std::free(reply);
-        return owns;
+        return claim();
     }
 
     int run() {
@@ -106,6 +101,27 @@ public:
     }
 
 private:
+    // Takes the clipboard with a window of its own: the next copy of a burst.
+    bool claim() {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        windows.push_back(window);
+        xcb_set_selection_owner(connection, window, clipboard, XCB_CURRENT_TIME);
+        auto* reply = xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, clipboard), nullptr);
+        const bool owns = reply && reply->owner == window;
+        std::free(reply);
+        return owns;
+    }
+
+    // What copy `copy` (from 1) of a burst offers; the value itself outside a burst.
+    std::string valueOf(const Offer& offer, std::size_t copy) const {
+        const std::string bytes = offer.slice(0, offer.size());
+        return options.burst > 0 ? bytes + " " + std::to_string(copy) : bytes;
+    }
+
     xcb_atom_t atom(const std::string& name) {
         auto* reply = xcb_intern_atom_reply(
             connection,
@@ -180,6 +196,25 @@ private:
             return;
         }
         log("data " + offer->target);
+        if (options.burst > 0) {
+            // Each window answers for its own copy; the next copy follows the answer at once.
+            const auto copy = std::find(windows.cbegin(), windows.cend(), request.owner);
+            if (copy == windows.cend()) {
+                notify(request, XCB_ATOM_NONE);
+                return;
+            }
+            const std::size_t number = std::size_t(copy - windows.cbegin()) + 1;
+            const std::string bytes = valueOf(*offer, number);
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property,
+                                request.target, 8, static_cast<std::uint32_t>(bytes.size()),
+                                bytes.data());
+            notify(request, property);
+            if (number == windows.size() && windows.size() < std::size_t(options.burst) &&
+                !claim()) {
+                std::fprintf(stderr, "SelectionPeer: could not take the clipboard again\n");
+            }
+            return;
+        }
         if (options.refuseWhenLost >= 0) {
             held.push_back(request);
             return;
@@ -265,6 +300,7 @@ private:
     xcb_atom_t incr = XCB_ATOM_NONE;
     std::deque<EventPtr> queued;
     std::vector<xcb_selection_request_event_t> held;
+    std::vector<xcb_window_t> windows; // of the copies made so far, the first first
 };
 
 std::optional<Offer> parseOffer(const std::string& argument) {
@@ -311,6 +347,8 @@ int main(int argc, char** argv) {
             options.onDataCommand = argv[++i];
         } else if (argument == "--refuse-when-lost" && hasValue) {
             options.refuseWhenLost = std::stoi(argv[++i]);
+        } else if (argument == "--burst" && hasValue) {
+            options.burst = std::stoi(argv[++i]);
         } else if (const std::optional<Offer> offer = parseOffer(argument)) {
             options.offers.push_back(*offer);
         } else {

@@ -575,6 +575,36 @@ TEST_F(X11CaptureTests, ABurstOfCopiesRecordsTheLastAndNeverMixesTwo) {
     }
 }
 
+TEST_F(X11CaptureTests, EveryCopyOfABurstWhoseTextWasReadIsKeptInOrder) {
+    // Each copy is replaced the moment its owner has handed its text over, so the news of the
+    // next one comes right behind the answer: the answer is still the earlier copy's own.
+    const QString log = test::writeTemporaryFile(QStringLiteral("burst.log"), {});
+    const Peer burst(QStringLiteral(BRINDLO_SELECTION_PEER),
+                     {QStringLiteral("--log"), log, QStringLiteral("--burst"), QStringLiteral("20"),
+                      QStringLiteral("UTF8_STRING=copy")});
+    ASSERT_TRUE(burst.isReady());
+    const auto recordedTitles = [&] {
+        QStringList titles;
+        for (const Event& event : events) {
+            if (const auto* captured = event.as<Event::Captured>()) {
+                titles.append(captured->item.title);
+            }
+        }
+        return titles;
+    };
+    ASSERT_TRUE(waitUntil([&] { return recordedTitles().contains(QStringLiteral("copy 20")); },
+                          std::chrono::milliseconds(4 * test::patienceMs)))
+        << recordedTitles().join(u',').toStdString();
+    QStringList expected;
+    for (int copy = 1; copy <= 20; ++copy) {
+        expected.append(QStringLiteral("copy %1").arg(copy));
+    }
+    EXPECT_EQ(recordedTitles().join(u',').toStdString(), expected.join(u',').toStdString());
+    EXPECT_EQ(test::await(store->count()), 20);
+    // One text request per copy: none was read twice, and nothing but text was asked for.
+    EXPECT_EQ(test::readLines(log).count(QStringLiteral("data UTF8_STRING")), 20);
+}
+
 // Brindlo as the desktop's clipboard manager: copies outlive the programs that made them.
 class X11ClipboardKeeperTests : public X11CaptureTests {
 public:
