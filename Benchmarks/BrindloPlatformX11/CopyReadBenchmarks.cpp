@@ -1,0 +1,305 @@
+// From a copy to the first data request its owner gets: Brindlo's capture (monitor, reader on its
+// own thread, X11 pasteboards) against a real owner on a connection and thread of its own, beside
+// a bare xcb client that asks for the targets and then the text as soon as it hears of the copy
+// (the floor). Every wait has a deadline: a copy nobody reads ends the benchmark with an error.
+#include "BrindloClipboard/CaptureEngine.hpp"
+#include "BrindloClipboard/SystemPasteboardReader.hpp"
+#include "BrindloCore/InMemoryClipboardStore.hpp"
+#include "BrindloPlatformX11/X11Pasteboard.hpp"
+
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto patience = std::chrono::seconds(10);
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name),
+        nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return value;
+}
+
+// The next event of `connection` that `wanted` accepts, waiting until `deadline` at most.
+bool waitForEvent(xcb_connection_t* connection, Clock::time_point deadline,
+                  const std::function<bool(const xcb_generic_event_t&)>& wanted) {
+    while (true) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            const bool match = wanted(*event);
+            std::free(event);
+            if (match) {
+                return true;
+            }
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0 || xcb_connection_has_error(connection)) {
+            return false;
+        }
+        pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
+        ::poll(&descriptor, 1, int(std::min<long long>(left.count(), 50)));
+    }
+}
+
+/// Takes the clipboard when asked, from a new window each time, and answers TARGETS and
+/// UTF8_STRING on a thread of its own; notes when the first data request of each copy comes.
+class Owner {
+public:
+    Owner() : connection(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(connection)) {
+            return;
+        }
+        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        clipboard = atom(connection, "CLIPBOARD");
+        targets = atom(connection, "TARGETS");
+        utf8 = atom(connection, "UTF8_STRING");
+        thread = std::thread([this] { run(); });
+    }
+    ~Owner() {
+        stopping = true; // the thread looks at least every 50 ms
+        if (thread.joinable()) {
+            thread.join();
+        }
+        xcb_disconnect(connection);
+    }
+    bool isConnected() const { return thread.joinable(); }
+
+    /// A new copy; its time counts from here.
+    void copy() {
+        const std::lock_guard lock(guard);
+        window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        requestedAt.reset();
+        copiedAt = Clock::now();
+        xcb_set_selection_owner(connection, window, clipboard, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+    }
+    std::optional<Clock::duration> wait() const {
+        const std::lock_guard lock(guard);
+        if (!requestedAt) {
+            return std::nullopt;
+        }
+        return *requestedAt - copiedAt;
+    }
+
+private:
+    void run() {
+        while (!stopping) {
+            waitForEvent(connection, Clock::now() + std::chrono::milliseconds(50),
+                         [this](const xcb_generic_event_t& event) {
+                             if ((event.response_type & 0x7f) == XCB_SELECTION_REQUEST) {
+                                 answer(
+                                     reinterpret_cast<const xcb_selection_request_event_t&>(event));
+                             }
+                             return false;
+                         });
+        }
+    }
+    void answer(const xcb_selection_request_event_t& request) {
+        const Clock::time_point now = Clock::now();
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request.time;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.property = request.property;
+        if (request.target == targets) {
+            const xcb_atom_t offered[] = {targets, utf8};
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor,
+                                request.property, XCB_ATOM_ATOM, 32, 2, offered);
+        } else if (request.target == utf8) {
+            {
+                const std::lock_guard lock(guard);
+                if (!requestedAt && request.owner == window) {
+                    requestedAt = now;
+                }
+            }
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor,
+                                request.property, utf8, 8, 4, "copy");
+        } else {
+            notify.property = XCB_ATOM_NONE;
+        }
+        xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&notify));
+        xcb_flush(connection);
+    }
+
+    xcb_connection_t* connection;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    xcb_atom_t clipboard = XCB_ATOM_NONE;
+    xcb_atom_t targets = XCB_ATOM_NONE;
+    xcb_atom_t utf8 = XCB_ATOM_NONE;
+    std::thread thread;
+    std::atomic<bool> stopping{false};
+    mutable std::mutex guard;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    Clock::time_point copiedAt;
+    std::optional<Clock::time_point> requestedAt;
+};
+
+bool hasDisplay(benchmark::State& state) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        state.SkipWithError("needs an X display");
+        return false;
+    }
+    return true;
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[std::size_t(fraction * double(values.size() - 1) + 0.5)];
+}
+
+// Copies, runs `turn` until the owner was asked for data, and takes that wait as the iteration's
+// time; `settle` lets the reader finish before the next copy.
+void measureCopies(benchmark::State& state, Owner& owner, const std::function<void()>& turn,
+                   const std::function<void()>& settle) {
+    std::vector<double> waits;
+    for (auto _ : state) {
+        owner.copy();
+        const Clock::time_point deadline = Clock::now() + patience;
+        while (!owner.wait() && Clock::now() < deadline) {
+            turn();
+        }
+        const std::optional<Clock::duration> wait = owner.wait();
+        if (!wait) {
+            state.SkipWithError("the owner was never asked for data");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(*wait).count();
+        state.SetIterationTime(seconds);
+        waits.push_back(seconds * 1000);
+        settle();
+    }
+    state.counters["median_ms"] = percentile(waits, 0.5);
+    state.counters["p95_ms"] = percentile(waits, 0.95);
+}
+
+void copyToFirstDataRequest(benchmark::State& state) {
+    if (!hasDisplay(state)) {
+        return;
+    }
+    Owner owner;
+    if (!owner.isConnected()) {
+        state.SkipWithError("the owner has no X connection");
+        return;
+    }
+    // As in the application: the main pasteboard counts changes, a reading one reads on its
+    // own thread.
+    auto reader = std::make_shared<brindlo::SystemPasteboardReader>(
+        std::make_shared<brindlo::X11Pasteboard>(), nullptr, [] {
+            return std::make_shared<brindlo::X11Pasteboard>(
+                std::chrono::seconds(5), brindlo::X11Pasteboard::Thread::reading);
+        });
+    brindlo::CaptureEngine engine(reader, std::make_shared<brindlo::InMemoryClipboardStore>(),
+                                  brindlo::Preferences{});
+    engine.start(false);
+    // The event loop sleeps until something happens, as in the application; the heartbeat
+    // bounds each sleep.
+    QTimer heartbeat;
+    heartbeat.start(50);
+    const auto turn = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); };
+    measureCopies(state, owner, turn, [&] {
+        const Clock::time_point deadline = Clock::now() + patience;
+        while (engine.isReading() && Clock::now() < deadline) {
+            turn();
+        }
+        // The record of the copy, queued on the event loop.
+        QCoreApplication::processEvents();
+    });
+    engine.stop();
+}
+BENCHMARK(copyToFirstDataRequest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+
+/// The least any reader can take: hears of the copy, asks for the targets, then for the text.
+void bareClientFloor(benchmark::State& state) {
+    if (!hasDisplay(state)) {
+        return;
+    }
+    Owner owner;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (!owner.isConnected() || xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        state.SkipWithError("no X connection");
+        return;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t clipboard = atom(connection, "CLIPBOARD");
+    const xcb_atom_t targets = atom(connection, "TARGETS");
+    const xcb_atom_t utf8 = atom(connection, "UTF8_STRING");
+    const xcb_atom_t property = atom(connection, "_BRINDLO_FLOOR");
+    std::free(xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 5, 0),
+                                             nullptr));
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
+    xcb_xfixes_select_selection_input(connection, window, clipboard,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+    xcb_flush(connection);
+    const auto eventOfType = [](std::uint8_t type) {
+        return [type](const xcb_generic_event_t& event) {
+            return (event.response_type & 0x7f) == type;
+        };
+    };
+    const auto ask = [&](xcb_atom_t target) {
+        xcb_convert_selection(connection, window, clipboard, target, property, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+        return waitForEvent(connection, Clock::now() + patience, eventOfType(XCB_SELECTION_NOTIFY));
+    };
+    if (!xfixes || !xfixes->present) {
+        state.SkipWithError("no XFixes");
+    } else {
+        // Each turn reads one copy whole; a step past its deadline leaves the owner unasked.
+        measureCopies(
+            state, owner,
+            [&] {
+                if (waitForEvent(connection, Clock::now() + patience,
+                                 eventOfType(std::uint8_t(xfixes->first_event +
+                                                          XCB_XFIXES_SELECTION_NOTIFY))) &&
+                    ask(targets)) {
+                    ask(utf8);
+                }
+            },
+            [] {});
+    }
+    xcb_disconnect(connection);
+}
+BENCHMARK(bareClientFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Without a display Qt's X11 plugin would end the program; the benchmarks then say why.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
