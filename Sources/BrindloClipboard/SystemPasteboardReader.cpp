@@ -139,6 +139,18 @@ PasteboardReadOutcome SystemPasteboardReader::read(Pasteboard& board, Source sou
         }
     }
 
+    // Every type is asked for at once where the pasteboard can; the answers are taken in
+    // order, each within what is left under the limit.
+    QStringList toRead;
+    for (const QString& type : std::as_const(snapshot.types)) {
+        if (PasteboardUTI::isStorable(type) && !snapshot.representations.contains(type) &&
+            !toRead.contains(type)) {
+            toRead.append(type);
+        }
+    }
+    if (toRead.size() > 1 && !superseded()) {
+        board.willRead(toRead);
+    }
     std::int64_t total = 0;
     for (const QString& type : std::as_const(snapshot.types)) {
         if (!PasteboardUTI::isStorable(type) || snapshot.representations.contains(type)) {

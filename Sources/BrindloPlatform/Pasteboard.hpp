@@ -58,6 +58,9 @@ public:
         }
         return {std::move(bytes), std::nullopt};
     }
+    /// Says that the data of these types will be asked for next, in this order: a pasteboard
+    /// may ask the owner for all of them at once. Asks for nothing `data` would not.
+    virtual void willRead(const QStringList& types) const { Q_UNUSED(types); }
     /// The offered file URLs (file: scheme only); empty when there are none.
     virtual QList<QUrl> fileURLs() const = 0;
     /// Ends the read under way, and every later one, at once with nothing. The one call that

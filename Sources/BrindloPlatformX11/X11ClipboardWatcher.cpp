@@ -229,18 +229,96 @@ X11ClipboardWatcher::Data X11ClipboardWatcher::fetchData(const QString& target,
 }
 
 xcb_atom_t X11ClipboardWatcher::takeProperty() {
-    // The least recently used property, passing over those of abandoned requests while others
-    // are free.
+    // The least recently used free property, passing over those of abandoned requests while
+    // others are free.
     Slot* chosen = nullptr;
     for (Slot& slot : replySlots) {
+        if (std::any_of(requests.cbegin(), requests.cend(), [&](const Request& request) {
+                return request.property == slot.property;
+            })) {
+            continue;
+        }
         if (!chosen || (chosen->abandoned && !slot.abandoned) ||
             (chosen->abandoned == slot.abandoned && slot.lastUse < chosen->lastUse)) {
             chosen = &slot;
         }
     }
+    if (!chosen) {
+        return XCB_ATOM_NONE;
+    }
     chosen->lastUse = ++uses;
     chosen->abandoned = false;
     return chosen->property;
+}
+
+X11ClipboardWatcher::Request* X11ClipboardWatcher::send(xcb_atom_t target) {
+    const xcb_atom_t property = takeProperty();
+    if (property == XCB_ATOM_NONE) {
+        return nullptr;
+    }
+    // Nothing may be left of an earlier answer in this property.
+    xcb_delete_property(connection, window, property);
+    xcb_convert_selection(connection, window, clipboard, target, property, XCB_CURRENT_TIME);
+    requests.push_back({target, property, count});
+    return &requests.back();
+}
+
+void X11ClipboardWatcher::forget(xcb_atom_t property, bool complete) {
+    const auto request =
+        std::find_if(requests.begin(), requests.end(),
+                     [property](const Request& each) { return each.property == property; });
+    if (request == requests.end()) {
+        return;
+    }
+    requests.erase(request);
+    if (!complete) {
+        // The owner may still write to the property: keep it out of turn for now.
+        for (Slot& slot : replySlots) {
+            slot.abandoned = slot.abandoned || slot.property == property;
+        }
+    }
+}
+
+void X11ClipboardWatcher::forgetEarlierChanges() {
+    std::vector<xcb_atom_t> stale;
+    for (const Request& request : requests) {
+        if (request.startCount != count) {
+            stale.push_back(request.property);
+        }
+    }
+    for (const xcb_atom_t property : stale) {
+        forget(property, false);
+    }
+}
+
+void X11ClipboardWatcher::prefetch(const QStringList& targets) {
+    drain();
+    if (!connected || currentOwner == XCB_WINDOW_NONE) {
+        return;
+    }
+    forgetEarlierChanges();
+    bool sent = false;
+    for (const QString& name : targets) {
+        const xcb_atom_t target = internedAtom(name);
+        const bool asked =
+            std::any_of(requests.cbegin(), requests.cend(),
+                        [target](const Request& request) { return request.target == target; });
+        // One property stays free for a request nobody asked for ahead.
+        if (target == XCB_ATOM_NONE || asked || requests.size() + 1 >= replySlots.size()) {
+            continue;
+        }
+        sent = send(target) != nullptr || sent;
+    }
+    if (sent) {
+        xcb_flush(connection);
+    }
+}
+
+X11ClipboardWatcher::Request* X11ClipboardWatcher::request(xcb_atom_t property) {
+    const auto found =
+        std::find_if(requests.begin(), requests.end(),
+                     [property](const Request& each) { return each.property == property; });
+    return found == requests.end() ? nullptr : &*found;
 }
 
 X11ClipboardWatcher::Data
@@ -249,25 +327,27 @@ X11ClipboardWatcher::convert(xcb_atom_t target, Clock::time_point deadline, qsiz
     if (!connected || currentOwner == XCB_WINDOW_NONE) {
         return {Outcome::refused, {}, XCB_ATOM_NONE};
     }
-    const std::int64_t startCount = count;
-    const xcb_atom_t property = takeProperty();
-    awaitedTarget = target;
-    awaitedProperty = property;
-    answered = false;
-    answerProperty = XCB_ATOM_NONE;
-    incrementArrived = false;
-    // Nothing may be left of an earlier answer in this property.
-    xcb_delete_property(connection, window, property);
-    xcb_convert_selection(connection, window, clipboard, target, property, XCB_CURRENT_TIME);
+    forgetEarlierChanges();
+    // A request sent ahead for this change is answered already, or on its way.
+    const auto ahead =
+        std::find_if(requests.cbegin(), requests.cend(),
+                     [target](const Request& request) { return request.target == target; });
+    const Request* sent = ahead != requests.cend() ? &*ahead : send(target);
+    if (!sent) {
+        return {Outcome::refused, {}, XCB_ATOM_NONE};
+    }
     xcb_flush(connection);
+    const std::int64_t startCount = sent->startCount;
+    const xcb_atom_t property = sent->property;
+    awaitedProperty = property;
+    incrementArrived = false;
 
     bool complete = false;
     const auto finish = [&](Outcome outcome, QByteArray bytes = {}, xcb_atom_t type = XCB_ATOM_NONE,
                             std::int64_t size = 0) {
-        awaitedTarget = XCB_ATOM_NONE;
         awaitedProperty = XCB_ATOM_NONE;
+        forget(property, complete);
         if (!complete) {
-            // The owner may still write to the property: keep it out of turn for now.
             for (Slot& slot : replySlots) {
                 slot.abandoned = slot.abandoned || slot.property == property;
             }
@@ -275,11 +355,16 @@ X11ClipboardWatcher::convert(xcb_atom_t target, Clock::time_point deadline, qsiz
         return Data{outcome, std::move(bytes), type, size};
     };
     // An answer that came before the news of a newer owner is the old owner's, whatever follows.
-    Outcome outcome = waitFor(startCount, deadline,
-                              [this, startCount] { return answered && answerCount == startCount; });
+    Outcome outcome = waitFor(startCount, deadline, [this, property, startCount] {
+        const Request* awaited = request(property);
+        return awaited && awaited->answered && awaited->answerCount == startCount;
+    });
     if (outcome != Outcome::answered) {
         return finish(outcome);
     }
+    const xcb_atom_t answerProperty = request(property)->answerProperty;
+    // Answered: whatever follows is this conversion's own.
+    forget(property, true);
     if (answerProperty == XCB_ATOM_NONE) {
         complete = true;
         return finish(Outcome::refused);
@@ -445,14 +530,17 @@ void X11ClipboardWatcher::handle(const xcb_generic_event_t* event) {
     if (notify->requestor != window || notify->selection != clipboard) {
         return;
     }
-    // Only the answer to the request under way counts: the same target, and its property or
-    // none (a refusal). A late answer to an abandoned request leaves its property alone: its
-    // owner may still be sending into it.
-    if (awaitedProperty != XCB_ATOM_NONE && !answered && notify->target == awaitedTarget &&
-        (notify->property == awaitedProperty || notify->property == XCB_ATOM_NONE)) {
-        answered = true;
-        answerProperty = notify->property;
-        answerCount = count;
+    // Only answers to requests under way count: the same target, and its property or none (a
+    // refusal). A late answer to an abandoned request leaves its property alone: its owner may
+    // still be sending into it.
+    for (Request& request : requests) {
+        if (!request.answered && notify->target == request.target &&
+            (notify->property == request.property || notify->property == XCB_ATOM_NONE)) {
+            request.answered = true;
+            request.answerProperty = notify->property;
+            request.answerCount = count;
+            break;
+        }
     }
 }
 

@@ -93,6 +93,9 @@ public:
     /// comes in increments). Data longer than `maxBytes` is not received further: tooLarge.
     Data fetchData(const QString& target, Clock::time_point deadline,
                    qsizetype maxBytes = maxTransferBytes);
+    /// Asks the current owner for these targets at once, each into a property of its own, so
+    /// that `fetchData` of each finds its answer on the way; asks nothing more than that would.
+    void prefetch(const QStringList& targets);
     /// Ends the wait under way and every later one at once (refused). Any thread.
     void interrupt();
 
@@ -105,6 +108,13 @@ private:
                     const std::function<bool()>& done);
     void wait(Clock::time_point deadline);
     xcb_atom_t takeProperty();
+    /// Asks the current owner to convert to `target`; null when no property is free.
+    struct Request;
+    Request* send(xcb_atom_t target);
+    Request* request(xcb_atom_t property);
+    /// Drops a request; one not `complete` leaves its property out of turn for a while.
+    void forget(xcb_atom_t property, bool complete);
+    void forgetEarlierChanges();
     void drain();
     void handle(const xcb_generic_event_t* event);
     QStringList atomNames(const std::vector<xcb_atom_t>& atoms);
@@ -138,15 +148,22 @@ private:
     };
     std::array<Slot, 8> replySlots{};
     std::uint64_t uses = 0;
-    /// The conversion under way (target and property, ICCCM matches answers on both); whether
-    /// (and where) the owner answered; and whether a new increment of a large answer is there.
-    xcb_atom_t awaitedTarget = XCB_ATOM_NONE;
+    /// A conversion asked for and not yet taken (ICCCM matches answers on target and
+    /// property): the change it was asked of, and whether, where and when the owner answered.
+    struct Request {
+        xcb_atom_t target = XCB_ATOM_NONE;
+        xcb_atom_t property = XCB_ATOM_NONE;
+        std::int64_t startCount = 0;
+        bool answered = false;
+        xcb_atom_t answerProperty = XCB_ATOM_NONE;
+        /// The count when the answer came: events arrive in order, so an answer counted before
+        /// the news of a new owner came from the owner that was asked.
+        std::int64_t answerCount = 0;
+    };
+    std::vector<Request> requests;
+    /// The property of the answer being received, and whether a new increment of a large
+    /// answer is there.
     xcb_atom_t awaitedProperty = XCB_ATOM_NONE;
-    bool answered = false;
-    xcb_atom_t answerProperty = XCB_ATOM_NONE;
-    /// The count when the answer came: events arrive in order, so an answer counted before the
-    /// news of a new owner came from the owner that was asked.
-    std::int64_t answerCount = 0;
     bool incrementArrived = false;
     std::optional<xcb_timestamp_t> propertyTime;
 

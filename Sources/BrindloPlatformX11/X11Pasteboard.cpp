@@ -121,6 +121,22 @@ Pasteboard::LimitedData X11Pasteboard::limitedData(const QString& type,
     return {std::move(answer.bytes), std::nullopt};
 }
 
+void X11Pasteboard::willRead(const QStringList& types) const {
+    // Only for the change whose targets were read, while it is still the current one.
+    if (known.local || known.givenUp || !known.targetsKnown ||
+        watcher->changeCount() != known.count) {
+        return;
+    }
+    QStringList targets;
+    for (const QString& type : types) {
+        if (const std::optional<QString> target =
+                X11MimeMapping::targetToRead(type, known.targets)) {
+            targets.append(*target);
+        }
+    }
+    watcher->prefetch(targets);
+}
+
 QList<QUrl> X11Pasteboard::fileURLs() const {
     const Change& change = current();
     const std::int64_t count = change.count;

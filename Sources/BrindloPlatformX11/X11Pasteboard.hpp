@@ -46,6 +46,9 @@ public:
     QStringList targets() const override;
     std::optional<QByteArray> data(const QString& type) const override;
     LimitedData limitedData(const QString& type, std::int64_t maxBytes) const override;
+    /// Asks another process's owner for every one of them in one go; each answer waits in a
+    /// property of its own until it is read.
+    void willRead(const QStringList& types) const override;
     QList<QUrl> fileURLs() const override;
     void interruptReads() override;
     /// The owner's window or connection closed, as when its program quit.

@@ -13,6 +13,8 @@
 //                         waits until the selection is lost, then answers all the same
 //   --refuse-when-lost MS never answers data requests while it owns the selection; MS after
 //                         losing it, refuses every one of them
+//   --note-queued         logs "queued TARGET" for each data request already waiting when
+//                         it answers one (after its answer delay)
 //   --burst N             makes N copies in turn, each from a window of its own, copy K
 //                         offering "VALUE K": each next one takes the clipboard as soon as the
 //                         one before has answered a data request
@@ -65,6 +67,7 @@ struct Options {
     std::string onDataCommand;
     int refuseWhenLost = -1;
     int burst = 0;
+    bool noteQueued = false;
     std::vector<Offer> offers;
 };
 
@@ -228,6 +231,7 @@ private:
             });
         }
         sleep(options.answerDelay);
+        noteQueued();
         if (options.chunk == 0 || offer->size() <= options.chunk) {
             const std::string bytes = offer->slice(0, offer->size());
             xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property,
@@ -271,6 +275,27 @@ private:
             xcb_flush(connection);
             if (piece.empty()) {
                 return;
+            }
+        }
+    }
+
+    // Logs the data requests that came while this one waited for its answer.
+    void noteQueued() {
+        if (!options.noteQueued) {
+            return;
+        }
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            queued.push_back(EventPtr(event, &std::free));
+        }
+        for (const EventPtr& event : queued) {
+            if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST) {
+                continue;
+            }
+            const auto& request = reinterpret_cast<const xcb_selection_request_event_t&>(*event);
+            for (const Offer& offer : options.offers) {
+                if (offer.atom == request.target) {
+                    log("queued " + offer.target);
+                }
             }
         }
     }
@@ -347,6 +372,8 @@ int main(int argc, char** argv) {
             options.onDataCommand = argv[++i];
         } else if (argument == "--refuse-when-lost" && hasValue) {
             options.refuseWhenLost = std::stoi(argv[++i]);
+        } else if (argument == "--note-queued") {
+            options.noteQueued = true;
         } else if (argument == "--burst" && hasValue) {
             options.burst = std::stoi(argv[++i]);
         } else if (const std::optional<Offer> offer = parseOffer(argument)) {

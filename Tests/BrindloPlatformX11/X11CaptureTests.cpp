@@ -605,6 +605,27 @@ TEST_F(X11CaptureTests, EveryCopyOfABurstWhoseTextWasReadIsKeptInOrder) {
     EXPECT_EQ(test::readLines(log).count(QStringLiteral("data UTF8_STRING")), 20);
 }
 
+TEST_F(X11CaptureTests, TheFormatsOfACopyAreAskedForTogetherOnceItsTargetsAllowIt) {
+    // The owner takes its time with the text: the request for the HTML is there already.
+    const QString log = test::writeTemporaryFile(QStringLiteral("formats.log"), {});
+    const Peer peer(QStringLiteral(BRINDLO_SELECTION_PEER),
+                    {QStringLiteral("--log"), log, QStringLiteral("--note-queued"),
+                     QStringLiteral("--answer-delay"), QStringLiteral("200"),
+                     QStringLiteral("UTF8_STRING=both"), QStringLiteral("text/html=<b>both</b>")});
+    ASSERT_TRUE(peer.isReady());
+    ASSERT_TRUE(waitForEvents(1));
+    const auto* captured = events.at(0).as<Event::Captured>();
+    ASSERT_TRUE(captured);
+    QStringList stored;
+    for (const ClipPayload& payload : payloadsOf(captured->item)) {
+        stored.append(payload.uti);
+    }
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{html, utf8Text}));
+    EXPECT_EQ(test::readLines(log).join(u',').toStdString(),
+              "targets,data UTF8_STRING,queued text/html,data text/html");
+}
+
 // Brindlo as the desktop's clipboard manager: copies outlive the programs that made them.
 class X11ClipboardKeeperTests : public X11CaptureTests {
 public:
