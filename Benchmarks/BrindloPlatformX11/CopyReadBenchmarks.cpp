@@ -260,27 +260,32 @@ void bareClientFloor(benchmark::State& state) {
     xcb_xfixes_select_selection_input(connection, window, clipboard,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
     xcb_flush(connection);
-    const auto eventOfType = [](std::uint8_t type) {
-        return [type](const xcb_generic_event_t& event) {
-            return (event.response_type & 0x7f) == type;
-        };
+    // News of a copy is counted also while an answer is awaited, so that none is missed.
+    const std::uint8_t news =
+        xfixes ? std::uint8_t(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY) : 0;
+    int heard = 0;
+    const auto until = [&](std::uint8_t type) {
+        return waitForEvent(connection, Clock::now() + patience,
+                            [&](const xcb_generic_event_t& event) {
+                                const std::uint8_t kind = event.response_type & 0x7f;
+                                heard += kind == news ? 1 : 0;
+                                return kind == type;
+                            });
     };
     const auto ask = [&](xcb_atom_t target) {
         xcb_convert_selection(connection, window, clipboard, target, property, XCB_CURRENT_TIME);
         xcb_flush(connection);
-        return waitForEvent(connection, Clock::now() + patience, eventOfType(XCB_SELECTION_NOTIFY));
+        return until(XCB_SELECTION_NOTIFY);
     };
     if (!xfixes || !xfixes->present) {
         state.SkipWithError("no XFixes");
     } else {
-        // Each turn reads one copy whole; a step past its deadline leaves the owner unasked.
+        // Each turn reads the newest copy whole; a step past its deadline leaves the owner
+        // unasked.
         measureCopies(
             state, owner,
             [&] {
-                if (waitForEvent(connection, Clock::now() + patience,
-                                 eventOfType(std::uint8_t(xfixes->first_event +
-                                                          XCB_XFIXES_SELECTION_NOTIFY))) &&
-                    ask(targets)) {
+                if ((heard > 0 || until(news)) && (heard = 0, ask(targets))) {
                     ask(utf8);
                 }
             },

@@ -6,6 +6,7 @@
 #include <xcb/xfixes.h>
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 
 #include <poll.h>
@@ -291,7 +292,14 @@ void X11ClipboardWatcher::forgetEarlierChanges() {
     }
 }
 
+void X11ClipboardWatcher::prefetchTargets() {
+    prefetch({QStringLiteral("TARGETS")});
+}
+
 void X11ClipboardWatcher::prefetch(const QStringList& targets) {
+    if (converting) {
+        return; // the conversion awaited decides what its answers are worth
+    }
     drain();
     if (!connected || currentOwner == XCB_WINDOW_NONE) {
         return;
@@ -323,6 +331,8 @@ X11ClipboardWatcher::Request* X11ClipboardWatcher::request(xcb_atom_t property) 
 
 X11ClipboardWatcher::Data
 X11ClipboardWatcher::convert(xcb_atom_t target, Clock::time_point deadline, qsizetype maxBytes) {
+    converting = true;
+    const auto done = qScopeGuard([this] { converting = false; });
     drain();
     if (!connected || currentOwner == XCB_WINDOW_NONE) {
         return {Outcome::refused, {}, XCB_ATOM_NONE};

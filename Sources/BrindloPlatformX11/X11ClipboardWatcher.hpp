@@ -70,7 +70,8 @@ public:
     X11ClipboardWatcher& operator=(const X11ClipboardWatcher&) = delete;
 
     bool isConnected() const { return connected; }
-    /// Called on the main thread once the events at hand are counted, when the count moved.
+    /// Called on the watcher's thread once the events at hand are counted, when the count
+    /// moved.
     void setOnChange(std::function<void()> handler) { onChange = std::move(handler); }
     /// Owner changes counted so far, including events that have arrived but were not handled.
     std::int64_t changeCount();
@@ -95,7 +96,11 @@ public:
                    qsizetype maxBytes = maxTransferBytes);
     /// Asks the current owner for these targets at once, each into a property of its own, so
     /// that `fetchData` of each finds its answer on the way; asks nothing more than that would.
+    /// Does nothing while a conversion is awaited.
     void prefetch(const QStringList& targets);
+    /// Asks the current owner for its targets ahead, for `fetchTargets` to find the answer on
+    /// the way; does nothing while a conversion is awaited.
+    void prefetchTargets();
     /// Ends the wait under way and every later one at once (refused). Any thread.
     void interrupt();
 
@@ -165,6 +170,8 @@ private:
     /// answer is there.
     xcb_atom_t awaitedProperty = XCB_ATOM_NONE;
     bool incrementArrived = false;
+    /// Inside a conversion: events handled now must not start new requests.
+    bool converting = false;
     std::optional<xcb_timestamp_t> propertyTime;
 
     QHash<xcb_atom_t, QString> names;

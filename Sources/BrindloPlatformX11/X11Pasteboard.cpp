@@ -59,14 +59,26 @@ QByteArray mozURLText(const QByteArray& bytes) {
 } // namespace
 
 X11Pasteboard::X11Pasteboard(std::chrono::milliseconds readBudget, Thread thread)
-    : watcher(std::make_unique<X11ClipboardWatcher>(thread == Thread::main)),
-      readBudget(readBudget), thread(thread), timers(std::make_unique<QObject>()) {
+    : watcher(std::make_unique<X11ClipboardWatcher>()), readBudget(readBudget), thread(thread),
+      timers(std::make_unique<QObject>()) {
     if (xcb_connection_t* qt = qtX11Connection()) {
         const xcb_setup_t* setup = xcb_get_setup(qt);
         qtResourceBase = setup->resource_id_base;
         qtResourceMask = setup->resource_id_mask;
     }
-    watcher->setOnChange([this] { reportChange(); });
+    if (thread == Thread::reading) {
+        // Another process's new copy is asked for its targets as soon as this connection hears
+        // of it, while the main thread decides to read it; privacy is decided from them before
+        // any data is asked, as always.
+        watcher->setOnChange([this] {
+            const xcb_window_t owner = watcher->owner();
+            if (owner != XCB_WINDOW_NONE && !ownedByThisProcess(owner)) {
+                watcher->prefetchTargets();
+            }
+        });
+    } else {
+        watcher->setOnChange([this] { reportChange(); });
+    }
 }
 
 X11Pasteboard::~X11Pasteboard() = default;

@@ -28,7 +28,8 @@ class X11Pasteboard final : public Pasteboard {
 public:
     /// Whether the pasteboard is made for the main thread, or for reading on a thread of its
     /// own: there this process's own copy is read through the server like any other (the main
-    /// thread answers), its events are handled only while it reads, and it writes nothing.
+    /// thread answers), another process's copy is asked for its targets as soon as the news
+    /// comes, and it writes nothing.
     enum class Thread { main, reading };
 
     /// `readBudget` bounds the time a read may wait on the owner of one change.
