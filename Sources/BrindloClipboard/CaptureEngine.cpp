@@ -290,8 +290,26 @@ QCoro::Task<> CaptureEngine::recordCapture(std::shared_ptr<ClipboardStoring> sto
     }
 }
 
+void CaptureEngine::setStore(std::shared_ptr<ClipboardStoring> given) {
+    store = std::move(given);
+    for (WaitingCopy& waiting : std::exchange(waitingForStore, {})) {
+        startRecording(std::move(waiting.capture), waiting.historyLimit, waiting.changeCount);
+    }
+}
+
 void CaptureEngine::record(CaptureService::Capture made, std::int64_t historyLimit) {
-    auto run = [store = store, made = std::move(made), historyLimit, count = *recordingChange,
+    if (!store) {
+        // Read while the history was still opening: it is recorded once the history is there,
+        // and the change counts as settled only then.
+        waitingForStore.push_back({std::move(made), historyLimit, *recordingChange});
+        return;
+    }
+    startRecording(std::move(made), historyLimit, *recordingChange);
+}
+
+void CaptureEngine::startRecording(CaptureService::Capture made, std::int64_t historyLimit,
+                                   std::int64_t changeCount) {
+    auto run = [store = store, made = std::move(made), historyLimit, count = changeCount,
                 engine = QPointer<CaptureEngine>(this)]() mutable {
         // The task owns what it needs; it outlives neither its store nor its arguments.
         recordCapture(store, std::move(made), historyLimit, count, engine);

@@ -62,7 +62,8 @@ public:
     using EventHandler = std::function<void(const Event&)>;
     using Clock = std::function<Timestamp()>;
 
-    /// Builds the monitor over the reader's counter; nothing is polled yet.
+    /// Builds the monitor over the reader's counter; nothing is polled yet. Without a store,
+    /// accepted copies wait for `setStore`.
     CaptureEngine(std::shared_ptr<PasteboardReading> reader,
                   std::shared_ptr<ClipboardStoring> store, Preferences preferences,
                   MonitorConfiguration configuration = MonitorConfiguration::defaultConfiguration(),
@@ -87,6 +88,10 @@ public:
     /// Changes up to this count are this process's own offers: neither read nor recorded.
     void skipChangesThrough(std::int64_t changeCount);
 
+    /// The history accepted copies go into. Copies accepted before it came are recorded now, in
+    /// the order they were read.
+    void setStore(std::shared_ptr<ClipboardStoring> store);
+
     /// Read at every change; a new value applies from the next change on.
     const Preferences& preferences() const { return currentPreferences; }
     void setPreferences(Preferences preferences) { currentPreferences = std::move(preferences); }
@@ -110,6 +115,8 @@ private:
                                                  std::int64_t changeCount);
     void report(const Event& event);
     void record(CaptureService::Capture capture, std::int64_t historyLimit);
+    void startRecording(CaptureService::Capture capture, std::int64_t historyLimit,
+                        std::int64_t changeCount);
     void recorded(std::int64_t changeCount, const Event& event);
     /// The change at hand is dealt with: its read is over and its recording finished.
     void settled(std::int64_t changeCount);
@@ -150,6 +157,13 @@ private:
     /// The owner went away while the copy was still being recorded.
     bool vanishPending = false;
     std::vector<std::function<void(bool)>> waiters;
+    /// Accepted while there was no store yet.
+    struct WaitingCopy {
+        CaptureService::Capture capture;
+        std::int64_t historyLimit;
+        std::int64_t changeCount;
+    };
+    std::vector<WaitingCopy> waitingForStore;
 };
 
 } // namespace brindlo

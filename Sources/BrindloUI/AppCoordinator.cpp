@@ -58,24 +58,55 @@ AppCoordinator::~AppCoordinator() {
 }
 
 void AppCoordinator::start() {
+    startCapture();
+    finishStart();
+}
+
+void AppCoordinator::startCapture() {
+    // The read goes on on the reader's own thread while the history opens here.
+    auto reader = std::make_shared<SystemPasteboardReader>(services.pasteboard, services.workspace,
+                                                           services.makeReadingPasteboard);
+    CaptureService service;
+    service.titleCharacterLimit = titleCharacterLimit;
+    service.searchTextCharacterLimit = searchTextCharacterLimit;
+    engine = std::make_unique<CaptureEngine>(std::move(reader), nullptr, preferences(),
+                                             MonitorConfiguration::defaultConfiguration(),
+                                             PrivacyFilter(), service, services.now);
+    const QPointer<AppCoordinator> self(this);
+    engine->setOnEvent([self](const CaptureEngine::Event& event) {
+        if (self) {
+            self->handleCaptureEvent(event);
+        }
+    });
+    engine->start(true);
+
     OpenedStore opened;
     try {
         opened = services.openStore();
     } catch (const std::exception& error) {
+        // Nothing could be recorded: no copy is read, and nothing else starts.
+        engine.reset();
         failure = startupFailurePrefix + QString::fromUtf8(error.what());
         emit startupFailureChanged();
         return;
     }
     clipStore = opened.store;
-    const Preferences current = preferences();
+    collectGarbage = std::move(opened.collectGarbage);
+    appliedHistoryLimit = Preferences::usableHistoryLimit(preferences().historyLimit);
+    engine->setStore(clipStore);
+    keeper = std::make_unique<ClipboardKeeper>(*engine, services.pasteboard, clipStore,
+                                               services.clipboardHandover);
+}
 
-    // Copies are read from now on; what a copy does not need comes after.
-    startCapture(clipStore);
+void AppCoordinator::finishStart() {
+    if (!clipStore) {
+        return;
+    }
+    const Preferences current = preferences();
     auto paster = std::make_shared<Paster>(services.syntheticInput);
     if (services.makePopup) {
         popupController = services.makePopup(clipStore, current, paster);
     }
-    appliedHistoryLimit = Preferences::usableHistoryLimit(current.historyLimit);
     if (popupController) {
         const QPointer<AppCoordinator> self(this);
         popupController->setNoticeHandler([self](const PopupNotice& notice) {
@@ -83,8 +114,6 @@ void AppCoordinator::start() {
                 self->handlePopupNotice(notice);
             }
         });
-    }
-    if (popupController) {
         popupController->prewarm();
     }
     registerHotKey();
@@ -92,8 +121,8 @@ void AppCoordinator::start() {
     if (popupController) {
         later(this, [popup = popupController] { reloadList(popup); });
     }
-    if (opened.collectGarbage) {
-        later(this, std::move(opened.collectGarbage));
+    if (collectGarbage) {
+        later(this, std::exchange(collectGarbage, {}));
     }
 
     updateScreenshotWatcher(current);
@@ -102,27 +131,6 @@ void AppCoordinator::start() {
         defaults.setBoolean(true, FirstRunPresenter::flagKey);
         firstRun.present(current.summonHotKey);
     }
-}
-
-void AppCoordinator::startCapture(std::shared_ptr<ClipboardStoring> into) {
-    auto reader = std::make_shared<SystemPasteboardReader>(services.pasteboard, services.workspace,
-                                                           services.makeReadingPasteboard);
-    CaptureService service;
-    service.titleCharacterLimit = titleCharacterLimit;
-    service.searchTextCharacterLimit = searchTextCharacterLimit;
-    auto capture = std::make_unique<CaptureEngine>(std::move(reader), into, preferences(),
-                                                   MonitorConfiguration::defaultConfiguration(),
-                                                   PrivacyFilter(), service, services.now);
-    const QPointer<AppCoordinator> self(this);
-    capture->setOnEvent([self](const CaptureEngine::Event& event) {
-        if (self) {
-            self->handleCaptureEvent(event);
-        }
-    });
-    keeper = std::make_unique<ClipboardKeeper>(*capture, services.pasteboard, std::move(into),
-                                               services.clipboardHandover);
-    capture->start(true);
-    engine = std::move(capture);
 }
 
 void AppCoordinator::handleCaptureEvent(const CaptureEngine::Event& event) {

@@ -34,8 +34,8 @@
 namespace brindlo {
 
 /// Assembles the running application and keeps it in step with the settings: owns the settings
-/// holder, the summon hot key, the screenshot relay, the welcome window and, once the history
-/// opened, the store, the popup and the capture engine. Main thread only.
+/// holder, the summon hot key, the screenshot relay, the welcome window, the capture engine and,
+/// once the history opened, the store and the popup. Main thread only.
 class AppCoordinator final : public QObject {
     Q_OBJECT
 
@@ -123,8 +123,16 @@ public:
     explicit AppCoordinator(Services services, QObject* parent = nullptr);
     ~AppCoordinator() override;
 
-    /// Opens the history and starts everything else, or records the start-up failure.
+    /// `startCapture`, then at once `finishStart`.
     void start();
+    /// What a first copy needs and nothing more: copies are read from now on, and the history
+    /// opens while the first one is read (it is recorded once the history is open). When the
+    /// history cannot be opened, reading stops and the start-up failure is recorded.
+    void startCapture();
+    /// Everything a copy does not need: the popup and its list, the summon hot key, the
+    /// screenshot watcher and, on the first launch, the welcome window. Nothing once the history
+    /// failed to open.
+    void finishStart();
 
     const std::shared_ptr<ClipboardStoring>& store() const { return clipStore; }
     const std::shared_ptr<CoordinatedPopup>& popup() const { return popupController; }
@@ -163,7 +171,6 @@ private:
     void apply(const Preferences& preferences);
     void registerHotKey();
     void summon();
-    void startCapture(std::shared_ptr<ClipboardStoring> into);
     void handleCaptureEvent(const CaptureEngine::Event& event);
     void updateScreenshotWatcher(const Preferences& preferences);
     void handleScreenshot(const QUrl& fileURL);
@@ -188,6 +195,8 @@ private:
     std::shared_ptr<CoordinatedPopup> popupController;
     std::unique_ptr<CaptureEngine> engine;
     std::unique_ptr<ClipboardKeeper> keeper;
+    /// The opened history's sweep, run once the rest has started.
+    std::function<void()> collectGarbage;
     ScreenshotWatcher screenshots;
     ScreenshotRelayQueue screenshotRelay;
     std::optional<QString> screenshotMessage;

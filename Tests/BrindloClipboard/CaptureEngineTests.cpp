@@ -209,6 +209,33 @@ TEST_F(CaptureEngineTest, NewPreferencesApplyFromTheNextChange) {
     EXPECT_EQ(events[1], Event(Event::Rejected{Decision::denyIgnoredApp(u"org.example.Vault"_qs)}));
 }
 
+TEST_F(CaptureEngineTest, CopiesReadBeforeTheStoreCameAreRecordedOnceItDoesInOrder) {
+    // No store yet: the history is still opening.
+    auto waiting = std::make_unique<CaptureEngine>(
+        std::make_shared<SystemPasteboardReader>(pasteboard, workspace), nullptr,
+        Preferences::defaults(), slow);
+    waiting->setOnEvent([this](const Event& event) { events.push_back(event); });
+    copyText("at start");
+    waiting->start(true);
+    copyText("next");
+    waiting->pollNow();
+    std::optional<bool> settled;
+    waiting->whenCurrentChangeSettles([&](bool recorded) { settled = recorded; });
+    QTest::qWait(50);
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(settled); // a handover waits for the copy to be kept
+
+    waiting->setStore(store);
+    ASSERT_TRUE(waitForEvents(2));
+    const QList<ClipItem> items = QCoro::waitFor(store->items());
+    ASSERT_EQ(items.size(), 2);
+    ASSERT_NE(events[0].as<Event::Captured>(), nullptr);
+    EXPECT_EQ(events[0].as<Event::Captured>()->item.title, u"at start"_qs);
+    ASSERT_NE(events[1].as<Event::Captured>(), nullptr);
+    EXPECT_EQ(events[1].as<Event::Captured>()->item.title, u"next"_qs);
+    EXPECT_EQ(settled, true);
+}
+
 TEST_F(CaptureEngineTest, AReleasedEngineStillStoresButReportsNothing) {
     auto engine = makeEngine();
     copyText("orphan");

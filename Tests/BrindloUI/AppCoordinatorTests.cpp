@@ -78,6 +78,7 @@ protected:
     bool confirm = false;
     std::function<bool()> coordinatorConfirm; // asks instead of `confirm` when set
     int confirmations = 0;
+    int readsBeforeOpening = -1; // the pasteboard's data requests when the history opened
     std::unique_ptr<AppCoordinator> coordinator;
 
     void TearDown() override {
@@ -96,6 +97,7 @@ protected:
         services.screenshotQuery = query;
         services.fileManager = files;
         services.openStore = [this] {
+            readsBeforeOpening = pasteboard->dataRequestCount();
             return AppCoordinator::OpenedStore{
                 std::make_shared<SQLiteClipboardStore>(dataFolder, ClipPayload::inlineByteLimit),
                 {}};
@@ -167,6 +169,24 @@ TEST_F(AppCoordinatorTest, StartOpensTheHistoryAndStartsEverything) {
     EXPECT_EQ(popup->reloads, before);
 }
 
+TEST_F(AppCoordinatorTest, ACopyReadWhileTheHistoryOpensIsRecordedOnceItIsOpen) {
+    pasteboard->setContents({PasteboardUTI::utf8PlainText},
+                            {{PasteboardUTI::utf8PlainText, "copied before the start"}});
+    AppCoordinator& app = make();
+    app.startCapture();
+    EXPECT_EQ(readsBeforeOpening, 1); // read first, and still recorded
+    ASSERT_NE(app.store(), nullptr);
+    EXPECT_EQ(popupsMade, 0); // nothing a copy does not need
+    EXPECT_EQ(app.hotKeyStatus(), Status::notRegistered());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items().size() == 1; }, 3000));
+    EXPECT_EQ(items()[0].title, "copied before the start");
+
+    app.finishStart();
+    ASSERT_EQ(popupsMade, 1);
+    EXPECT_EQ(app.hotKeyStatus(), Status::registered(KeyDisplay::text(KeyCombo::defaultSummon())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->reloads >= 1; }, 2000));
+}
+
 TEST_F(AppCoordinatorTest, AnUnusableDataFolderLeavesOnlyTheFailure) {
     QFile blocker(dataFolder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
@@ -177,6 +197,8 @@ TEST_F(AppCoordinatorTest, AnUnusableDataFolderLeavesOnlyTheFailure) {
         value.copyScreenshotsToClipboard = true;
         stored.setPreferences(value);
     }
+    pasteboard->setContents({PasteboardUTI::utf8PlainText},
+                            {{PasteboardUTI::utf8PlainText, "never recorded"}});
     AppCoordinator& app = make();
     app.start();
     ASSERT_TRUE(app.startupFailure());
