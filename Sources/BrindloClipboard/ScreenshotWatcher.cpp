@@ -8,6 +8,11 @@ namespace brindlo {
 
 namespace {
 
+/// File systems date files from a clock that moves in ticks (4 ms apart on a usual Linux kernel,
+/// 10 ms at most), behind the clock the start is read from: a file made just after the start can
+/// bear a date a little before it.
+constexpr double fileClockTick = 0.02;
+
 /// What tells one reported file from another: the file itself (its device, inode and
 /// modification time) where the query knows it, so a name used again after the first file was
 /// trashed is a new screenshot; else its path.
@@ -92,7 +97,8 @@ void ScreenshotWatcher::processResults() {
             continue;
         }
         reported.insert(key(result));
-        if (result.creationDate && *result.creationDate >= startedAt) {
+        if (result.creationDate &&
+            result.creationDate->secondsSince1970 >= startedAt.secondsSince1970 - fileClockTick) {
             found.append(QUrl::fromLocalFile(*result.path));
         }
     }

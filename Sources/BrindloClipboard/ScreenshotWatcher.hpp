@@ -25,7 +25,8 @@ public:
 
     static ScreenshotQuery::Predicate predicate(const ScreenCaptureTypes& types);
 
-    /// (Re)starts watching; captures created before `now` are never reported.
+    /// (Re)starts watching; captures created before `now` are never reported (but for one
+    /// dated a file-clock tick before it, which may have been made just after).
     void start(Timestamp now);
     void stop();
     bool isRunning() const { return running; }

@@ -78,14 +78,17 @@ TEST_F(ScreenshotWatcherTest, ReportsOnlyCapturesCreatedFromTheStartOnwardOnce) 
 
     capture("/s/at-start.png", 100);
     capture("/s/later.png", 101);
+    // Made right after the start, dated by the file system's coarser clock a tick before it.
+    capture("/s/stamped-early.png", 99.996);
     query->update();
-    EXPECT_EQ(reported, (QList<QUrl>{url("/s/at-start.png"), url("/s/later.png")}));
+    EXPECT_EQ(reported, (QList<QUrl>{url("/s/at-start.png"), url("/s/later.png"),
+                                     url("/s/stamped-early.png")}));
 
     // The same paths listed again, the old one too, are not reported again.
     capture("/s/later.png", 101);
     capture("/s/old.png", 102);
     query->update();
-    EXPECT_EQ(reported.size(), 2);
+    EXPECT_EQ(reported.size(), 3);
 }
 
 TEST_F(ScreenshotWatcherTest, IgnoresResultsWithoutPathOrDateAndOtherKinds) {
