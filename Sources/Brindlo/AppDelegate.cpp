@@ -68,11 +68,10 @@ AppCoordinator::Services systemServices(UserDefaults& defaults,
 AppDelegate::AppDelegate()
     // exit(), not quit(): the popup declines to close, which would stop a quit while it shows.
     : keys([this] { appCoordinator->openSettings(); }, [] { QCoreApplication::exit(0); }) {
-    notifier = std::make_unique<DesktopNotifier>(trayName, Brindlo::bundleIdentifier);
     KeyPress::useKeyboardMapping(std::make_shared<X11KeyboardMapping>());
     PopupPanel::useWindowSystem(std::make_shared<X11PopupWindow>());
     AppCoordinator::Services services =
-        systemServices(defaults, [this] { return tray.geometry(); });
+        systemServices(defaults, [this] { return tray ? tray->geometry() : QRect(); });
     services.confirmClearEverything = &AppDelegate::confirmClearEverything;
     // Without a tray the settings window offers the tray menu's commands; the coordinator
     // builds it only after it exists itself.
@@ -87,43 +86,60 @@ AppDelegate::AppDelegate()
             [] { return DesktopEntryApplications::read(); }, std::move(trayless));
     };
     appCoordinator = std::make_unique<AppCoordinator>(std::move(services));
-
-    connect(&menu, &QMenu::aboutToShow, this,
-            [this] { MenuBarMenu::populate(menu, *appCoordinator); });
-    MenuBarMenu::populate(menu, *appCoordinator);
     QApplication::instance()->installEventFilter(&keys);
-    tray.setContextMenu(&menu);
-    tray.setToolTip(trayName);
-    // A left click opens the same menu as a right click.
-    connect(&tray, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason why) {
-                updateIcon();
-                if (why == QSystemTrayIcon::Trigger) {
-                    const QRect icon = tray.geometry();
-                    menu.popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
-                }
-            });
     connect(appCoordinator.get(), &AppCoordinator::userNotification, this,
             [this](const QString& message) { notify(message); });
-    connect(&appCoordinator->preferencesStore(), &PreferencesStore::preferencesChanged, this,
-            [this] { updateIcon(); });
-    updateIcon();
-    tray.show();
-    watchPanel();
 }
 
 AppDelegate::~AppDelegate() = default;
 
+void AppDelegate::startCapture() {
+    appCoordinator->startCapture();
+}
+
 void AppDelegate::applicationDidFinishLaunching() {
-    appCoordinator->start();
-    reportMissingTray();
+    showTray();
+    // A turn of the event loop in between: a copy read meanwhile is recorded first.
+    QTimer::singleShot(0, this, [this] {
+        // Before the first window; its image would delay a first copy and the tray icon.
+        QApplication::setWindowIcon(SymbolImage::applicationIcon());
+        appCoordinator->finishStart();
+        reportMissingTray();
+    });
+}
+
+void AppDelegate::showTray() {
+    menu = std::make_unique<QMenu>();
+    tray = std::make_unique<QSystemTrayIcon>();
+    connect(menu.get(), &QMenu::aboutToShow, this,
+            [this] { MenuBarMenu::populate(*menu, *appCoordinator); });
+    MenuBarMenu::populate(*menu, *appCoordinator);
+    tray->setContextMenu(menu.get());
+    tray->setToolTip(trayName);
+    // A left click opens the same menu as a right click.
+    connect(tray.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                updateIcon();
+                if (why == QSystemTrayIcon::Trigger) {
+                    const QRect icon = tray->geometry();
+                    menu->popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
+                }
+            });
+    connect(&appCoordinator->preferencesStore(), &PreferencesStore::preferencesChanged, this,
+            [this] { updateIcon(); });
+    updateIcon();
+    tray->show();
+    watchPanel();
 }
 
 void AppDelegate::notify(const QString& message) {
+    if (!notifier) {
+        notifier = std::make_unique<DesktopNotifier>(trayName, Brindlo::bundleIdentifier);
+    }
     // The desktop's notification service, else the tray's balloon, else the terminal.
     notifier->notify(trayName, message, [this, message] {
-        if (QSystemTrayIcon::isSystemTrayAvailable() && tray.isVisible()) {
-            tray.showMessage(trayName, message, QSystemTrayIcon::Warning);
+        if (QSystemTrayIcon::isSystemTrayAvailable() && tray && tray->isVisible()) {
+            tray->showMessage(trayName, message, QSystemTrayIcon::Warning);
         } else {
             std::cerr << "Brindlo: " << message.toStdString() << '\n';
         }
@@ -133,18 +149,18 @@ void AppDelegate::notify(const QString& message) {
 void AppDelegate::updateIcon() {
     // What the tray says of its panel, else what the screen shows around the icon; both are
     // unknown before the icon is docked.
-    const QRect placed = tray.geometry();
+    const QRect placed = tray->geometry();
     const TrayGlyphColors colors =
         TrayGlyphColors::choose(X11TrayPanel::foreground(),
                                 placed.isValid() ? X11TrayPanel::background(placed) : std::nullopt,
                                 QApplication::palette());
     const MenuBarIconStyle style = appCoordinator->preferences().menuBarIconStyle;
-    if (colors == glyphColors && style == glyphStyle && !tray.icon().isNull()) {
+    if (colors == glyphColors && style == glyphStyle && !tray->icon().isNull()) {
         return;
     }
     glyphColors = colors;
     glyphStyle = style;
-    tray.setIcon(SymbolImage::trayIcon(MenuBarIconStyles::symbolName(style), colors));
+    tray->setIcon(SymbolImage::trayIcon(MenuBarIconStyles::symbolName(style), colors));
 }
 
 void AppDelegate::watchPanel() {

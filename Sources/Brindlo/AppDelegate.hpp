@@ -27,13 +27,17 @@ public:
     AppDelegate();
     ~AppDelegate() override;
 
-    /// Starts the coordinator once the event loop runs.
+    /// Reads copies from now on; nothing a copy does not need is built yet.
+    void startCapture();
+    /// The tray icon and its menu, then, from the event loop, the rest of the coordinator.
     void applicationDidFinishLaunching();
 
     AppCoordinator& coordinator() { return *appCoordinator; }
-    const QSystemTrayIcon& trayIcon() const { return tray; }
+    /// Null until the application finished launching.
+    const QSystemTrayIcon* trayIcon() const { return tray.get(); }
 
 private:
+    void showTray();
     void updateIcon();
     void reportMissingTray();
     void notify(const QString& message);
@@ -43,8 +47,11 @@ private:
     SettingsUserDefaults defaults;
     ApplicationKeys keys;
     std::unique_ptr<AppCoordinator> appCoordinator;
-    QMenu menu;
-    QSystemTrayIcon tray;
+    // Built after capture starts: the menu's fonts and style and the tray icon's image cost a
+    // first copy's time.
+    std::unique_ptr<QMenu> menu;
+    std::unique_ptr<QSystemTrayIcon> tray;
+    // Connects to the session bus at the first notification.
     std::unique_ptr<DesktopNotifier> notifier;
     TrayGlyphColors glyphColors;
     MenuBarIconStyle glyphStyle{};

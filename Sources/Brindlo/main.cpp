@@ -4,7 +4,6 @@
 #include "BrindloPlatformX11/InstanceChannel.hpp"
 #include "BrindloPlatformX11/InstanceLock.hpp"
 #include "BrindloPlatformX11/X11Log.hpp"
-#include "BrindloUI/SymbolImage.hpp"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -105,7 +104,6 @@ int main(int argc, char** argv) {
         parser.process(*application);
     }
     QGuiApplication::setDesktopFileName(Brindlo::bundleIdentifier);
-    QApplication::setWindowIcon(SymbolImage::applicationIcon());
     // Lives in the tray: closing the welcome or settings window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -113,6 +111,8 @@ int main(int argc, char** argv) {
     // a second signal still ends a slow shutdown.
     const QuitSignals quitSignals([] { QCoreApplication::exit(0); });
     AppDelegate delegate;
+    // Copies are read from here on; everything else waits for the event loop.
+    delegate.startCapture();
     std::unique_ptr<InstanceChannel> channel;
     QTimer::singleShot(0, &delegate, [&] {
         delegate.applicationDidFinishLaunching();
