@@ -491,8 +491,17 @@ void X11ClipboardWatcher::drain() {
     if (!connected) {
         return;
     }
-    while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(connection)}) {
+    // What xcb holds already, then one read of the socket: each further event comes from xcb's
+    // queue, not from another read (a system call) of the socket.
+    const auto handleQueued = [this] {
+        while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection)}) {
+            handle(event.get());
+        }
+    };
+    handleQueued();
+    if (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(connection)}) {
         handle(event.get());
+        handleQueued();
     }
     if (xcb_connection_has_error(connection)) {
         // The server went away: nothing owns anything any more.
