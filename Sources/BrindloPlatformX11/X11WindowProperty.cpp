@@ -21,14 +21,22 @@ struct Value {
     QByteArray bytes;
 };
 
-std::optional<Value> readValue(xcb_connection_t* connection, xcb_window_t window,
-                               xcb_atom_t property, xcb_atom_t type, std::uint32_t maxBytes) {
+// Sequence 0 stands for a question never asked.
+xcb_get_property_cookie_t askValue(xcb_connection_t* connection, xcb_window_t window,
+                                   xcb_atom_t property, xcb_atom_t type, std::uint32_t maxBytes) {
     if (window == XCB_WINDOW_NONE || property == XCB_ATOM_NONE) {
+        return {0};
+    }
+    return xcb_get_property(connection, 0, window, property, type, 0, maxBytes / 4);
+}
+
+std::optional<Value> takeValue(xcb_connection_t* connection, xcb_get_property_cookie_t cookie,
+                               xcb_atom_t type) {
+    if (cookie.sequence == 0) {
         return std::nullopt;
     }
-    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, type, 0, maxBytes / 4),
-        nullptr));
+    const XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection, cookie, nullptr));
     // A wrong type comes back as the property's real type with no value.
     if (!reply || reply->type == XCB_ATOM_NONE || (type != XCB_ATOM_ANY && reply->type != type)) {
         return std::nullopt;
@@ -39,6 +47,26 @@ std::optional<Value> readValue(xcb_connection_t* connection, xcb_window_t window
     }
     return Value{reply->type,
                  QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length)};
+}
+
+std::optional<Value> readValue(xcb_connection_t* connection, xcb_window_t window,
+                               xcb_atom_t property, xcb_atom_t type, std::uint32_t maxBytes) {
+    return takeValue(connection, askValue(connection, window, property, type, maxBytes), type);
+}
+
+std::optional<QString> textOf(std::optional<Value> value) {
+    if (!value) {
+        return std::nullopt;
+    }
+    QByteArray& bytes = value->bytes;
+    if (const qsizetype end = bytes.indexOf('\0'); end >= 0) {
+        bytes.truncate(end);
+    }
+    if (bytes.isEmpty()) {
+        return std::nullopt;
+    }
+    // STRING is Latin-1 by definition; everything else named here is UTF-8.
+    return value->type == XCB_ATOM_STRING ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
 }
 
 } // namespace
@@ -66,19 +94,25 @@ std::optional<xcb_window_t> window(xcb_connection_t* connection, xcb_window_t wi
 
 std::optional<QString> text(xcb_connection_t* connection, xcb_window_t window,
                             xcb_atom_t property) {
-    std::optional<Value> value = readValue(connection, window, property, XCB_ATOM_ANY, 64 * 1024);
+    return textOf(readValue(connection, window, property, XCB_ATOM_ANY, 64 * 1024));
+}
+
+xcb_get_property_cookie_t ask(xcb_connection_t* connection, xcb_window_t window,
+                              xcb_atom_t property, xcb_atom_t type, std::uint32_t maxBytes) {
+    return askValue(connection, window, property, type, maxBytes);
+}
+
+std::optional<QByteArray> take(xcb_connection_t* connection, xcb_get_property_cookie_t cookie,
+                               xcb_atom_t type) {
+    std::optional<Value> value = takeValue(connection, cookie, type);
     if (!value) {
         return std::nullopt;
     }
-    QByteArray& bytes = value->bytes;
-    if (const qsizetype end = bytes.indexOf('\0'); end >= 0) {
-        bytes.truncate(end);
-    }
-    if (bytes.isEmpty()) {
-        return std::nullopt;
-    }
-    // STRING is Latin-1 by definition; everything else named here is UTF-8.
-    return value->type == XCB_ATOM_STRING ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
+    return std::move(value->bytes);
+}
+
+std::optional<QString> takeText(xcb_connection_t* connection, xcb_get_property_cookie_t cookie) {
+    return textOf(takeValue(connection, cookie, XCB_ATOM_ANY));
 }
 
 } // namespace brindlo::X11WindowProperty

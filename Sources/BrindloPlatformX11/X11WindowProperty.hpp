@@ -25,4 +25,15 @@ std::optional<xcb_window_t> window(xcb_connection_t* connection, xcb_window_t wi
 /// A UTF8_STRING or STRING property as text, cut at the first NUL; nothing when absent or empty.
 std::optional<QString> text(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property);
 
+/// Asks for a property without waiting for it, so that several questions share one round trip;
+/// each answer is taken once, with `take` or `takeText`.
+xcb_get_property_cookie_t ask(xcb_connection_t* connection, xcb_window_t window,
+                              xcb_atom_t property, xcb_atom_t type = XCB_ATOM_ANY,
+                              std::uint32_t maxBytes = 64 * 1024);
+/// The answer to `ask`, as `read` gives it.
+std::optional<QByteArray> take(xcb_connection_t* connection, xcb_get_property_cookie_t cookie,
+                               xcb_atom_t type = XCB_ATOM_ANY);
+/// The answer to `ask`, as `text` gives it.
+std::optional<QString> takeText(xcb_connection_t* connection, xcb_get_property_cookie_t cookie);
+
 } // namespace brindlo::X11WindowProperty

@@ -58,20 +58,28 @@ std::shared_ptr<RunningApplication> X11Workspace::frontmostApplication() const {
 }
 
 X11Workspace::Identity X11Workspace::identify(xcb_window_t window) const {
+    // The three questions go out together: one round trip, not three, while a copy waits.
+    const xcb_get_property_cookie_t askedClass =
+        X11WindowProperty::ask(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    const xcb_get_property_cookie_t askedGtk =
+        X11WindowProperty::ask(connection, window, gtkApplicationID);
+    const xcb_get_property_cookie_t askedKde =
+        X11WindowProperty::ask(connection, window, kdeDesktopFile);
     // WM_CLASS holds the instance and the class, each ended by a NUL.
     QString windowClass;
     QString instance;
     if (const std::optional<QByteArray> wmClass =
-            X11WindowProperty::read(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+            X11WindowProperty::take(connection, askedClass, XCB_ATOM_STRING)) {
         const QList<QByteArray> parts = wmClass->split('\0');
         instance = QString::fromLatin1(parts.value(0));
         windowClass = QString::fromLatin1(parts.value(1));
     }
+    const std::optional<QString> announcedGtk = X11WindowProperty::takeText(connection, askedGtk);
+    const std::optional<QString> announcedKde = X11WindowProperty::takeText(connection, askedKde);
 
     std::optional<QString> id;
-    for (const xcb_atom_t property : {gtkApplicationID, kdeDesktopFile}) {
-        if (const std::optional<QString> announced =
-                X11WindowProperty::text(connection, window, property)) {
+    for (const std::optional<QString>& announced : {announcedGtk, announcedKde}) {
+        if (announced) {
             if (QString candidate = desktopFileID(*announced); !candidate.isEmpty()) {
                 id = entries().idMatching(candidate).value_or(std::move(candidate));
                 break;
