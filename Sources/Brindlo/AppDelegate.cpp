@@ -15,6 +15,7 @@
 #include "BrindloPlatformX11/X11Pasteboard.hpp"
 #include "BrindloPlatformX11/X11PopupWindow.hpp"
 #include "BrindloPlatformX11/X11SyntheticInput.hpp"
+#include "BrindloPlatformX11/X11TrayArrival.hpp"
 #include "BrindloPlatformX11/X11TrayPanel.hpp"
 #include "BrindloPlatformX11/X11Workspace.hpp"
 #include "BrindloPlatformX11/XdgAutostartLoginItemService.hpp"
@@ -164,13 +165,20 @@ void AppDelegate::updateIcon() {
 }
 
 void AppDelegate::watchPanel() {
-    // A tray docks the icon a moment after it shows, and one may start at any time: looked at
-    // again while no panel colour is known yet, and whenever the icon is clicked.
+    // A tray docks the icon a moment after it shows: looked at again while no panel colour is
+    // known yet, and whenever the icon is clicked. Without a tray nothing is looked at until one
+    // announces itself, so an idle Brindlo stays asleep.
     panelCheck.setInterval(1000);
     connect(&panelCheck, &QTimer::timeout, this, [this] {
         updateIcon();
-        if (!glyphColors.outline) {
+        if (!glyphColors.outline || !QSystemTrayIcon::isSystemTrayAvailable()) {
             panelCheck.stop();
+        }
+    });
+    trayArrival = std::make_unique<X11TrayArrival>([this] {
+        updateIcon();
+        if (glyphColors.outline) {
+            panelCheck.start();
         }
     });
     panelCheck.start();

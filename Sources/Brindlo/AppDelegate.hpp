@@ -15,6 +15,8 @@
 
 namespace brindlo {
 
+class X11TrayArrival;
+
 class DesktopNotifier;
 
 /// Owns the coordinator and the tray icon with its menu for the life of the process.
@@ -56,6 +58,7 @@ private:
     TrayGlyphColors glyphColors;
     MenuBarIconStyle glyphStyle{};
     QTimer panelCheck;
+    std::unique_ptr<X11TrayArrival> trayArrival;
 };
 
 } // namespace brindlo

@@ -18,12 +18,8 @@
 
 namespace brindlo {
 
-std::optional<QColor> X11TrayPanel::foreground() {
-    xcb_connection_t* connection = qtX11Connection();
-    if (!connection) {
-        return std::nullopt;
-    }
-    // The tray of the screen Qt opened: the one DISPLAY names, and the owner of its selection.
+xcb_atom_t X11TrayPanel::selection(xcb_connection_t* connection) {
+    // The screen the DISPLAY names.
     int screen = 0;
     char* host = nullptr;
     int display = 0;
@@ -31,9 +27,16 @@ std::optional<QColor> X11TrayPanel::foreground() {
         screen = 0;
     }
     std::free(host);
-    const QByteArray selection =
-        QByteArrayLiteral("_NET_SYSTEM_TRAY_S") + QByteArray::number(screen);
-    const xcb_atom_t trayAtom = X11WindowProperty::atom(connection, selection.constData());
+    const QByteArray name = QByteArrayLiteral("_NET_SYSTEM_TRAY_S") + QByteArray::number(screen);
+    return X11WindowProperty::atom(connection, name.constData());
+}
+
+std::optional<QColor> X11TrayPanel::foreground() {
+    xcb_connection_t* connection = qtX11Connection();
+    if (!connection) {
+        return std::nullopt;
+    }
+    const xcb_atom_t trayAtom = selection(connection);
     const xcb_atom_t colorsAtom = X11WindowProperty::atom(connection, "_NET_SYSTEM_TRAY_COLORS");
     if (trayAtom == XCB_ATOM_NONE || colorsAtom == XCB_ATOM_NONE) {
         return std::nullopt;

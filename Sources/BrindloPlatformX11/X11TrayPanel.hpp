@@ -1,5 +1,7 @@
 #pragma once
 
+#include <xcb/xcb.h>
+
 #include <QColor>
 #include <QRect>
 
@@ -11,6 +13,9 @@ namespace brindlo {
 class X11TrayPanel final {
 public:
     X11TrayPanel() = delete;
+
+    /// The selection the tray of the screen Qt opened owns (`_NET_SYSTEM_TRAY_S<screen>`).
+    static xcb_atom_t selection(xcb_connection_t* connection);
 
     /// The normal foreground colour the tray asks its icons to draw in (`_NET_SYSTEM_TRAY_COLORS`
     /// on the tray manager's window); nothing when no tray runs or it does not say.

@@ -1,6 +1,7 @@
 // What the tray tells of its panel, against a real X server: a stand-in tray manager that owns
 // the tray selection and names its colours, and a window painted as a panel with a glyph on it.
 #include "BrindloPlatformX11/QtX11Connection.hpp"
+#include "BrindloPlatformX11/X11TrayArrival.hpp"
 #include "BrindloPlatformX11/X11TrayPanel.hpp"
 #include "BrindloPlatformX11/X11WindowProperty.hpp"
 
@@ -82,6 +83,37 @@ TEST(TrayPanelX11Test, TheBackgroundIsThePanelAroundTheGlyph) {
             << area.y();
     }
     EXPECT_EQ(X11TrayPanel::background(QRect(0, 0, 2, 2)), std::nullopt) << "too small to tell";
+}
+
+TEST(TrayPanelX11Test, ATrayThatStartsAnnouncesItself) {
+    xcb_connection_t* connection = qtX11Connection();
+    ASSERT_NE(connection, nullptr);
+    int arrivals = 0;
+    const X11TrayArrival arrival([&] { ++arrivals; });
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    QWidget manager;
+    const auto window = static_cast<xcb_window_t>(manager.winId());
+    // What a tray sends the root window once it owns its selection, and what another manager
+    // (a clipboard manager) sends.
+    const auto announce = [&](const char* selection) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = root;
+        message.type = X11WindowProperty::atom(connection, "MANAGER");
+        message.data.data32[0] = XCB_CURRENT_TIME;
+        message.data.data32[1] = X11WindowProperty::atom(connection, selection);
+        message.data.data32[2] = window;
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection);
+    };
+    announce("CLIPBOARD_MANAGER");
+    announce("_NET_SYSTEM_TRAY_S0");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return arrivals == 1; }));
+    announce("CLIPBOARD_MANAGER");
+    QTest::qWait(200);
+    EXPECT_EQ(arrivals, 1);
 }
 
 } // namespace
