@@ -10,6 +10,7 @@
 #include "BrindloStore/SQLiteClipboardStore.hpp"
 #include "BrindloUI/PopupController.hpp"
 #include "BrindloUI/PopupPanel.hpp"
+#include "Support/TextClipboardOwner.hpp"
 
 #include <QApplication>
 #include <QBuffer>
@@ -159,131 +160,19 @@ void startUp(benchmark::State& state) {
 }
 BENCHMARK(startUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Holds the CLIPBOARD with one text, on a connection and a thread of its own, answering every
-// request and noting when its data (not its list of formats) is first asked for.
-class TimedClipboardOwner {
-public:
-    TimedClipboardOwner() : connection(xcb_connect(nullptr, nullptr)) {
-        if (xcb_connection_has_error(connection)) {
-            return;
-        }
-        clipboard = atom("CLIPBOARD");
-        targets = atom("TARGETS");
-        utf8 = atom("UTF8_STRING");
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        window = xcb_generate_id(connection);
-        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
-                          &mask);
-        // The server's time for the ownership, from a property change of our own.
-        xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, targets, XCB_ATOM_STRING, 8,
-                            0, nullptr);
-        xcb_flush(connection);
-        xcb_timestamp_t time = XCB_CURRENT_TIME;
-        while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
-            const bool changed = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
-            if (changed) {
-                time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
-            }
-            free(event);
-            if (changed) {
-                break;
-            }
-        }
-        xcb_set_selection_owner(connection, window, clipboard, time);
-        xcb_flush(connection);
-        answering = std::thread([this] { answer(); });
-    }
-    ~TimedClipboardOwner() {
-        stopping = true;
-        if (answering.joinable()) {
-            answering.join();
-        }
-        xcb_disconnect(connection);
-    }
-    TimedClipboardOwner(const TimedClipboardOwner&) = delete;
-    TimedClipboardOwner& operator=(const TimedClipboardOwner&) = delete;
-
-    bool isOwning() const { return answering.joinable(); }
-    /// Forgets the last data request.
-    void reset() { asked = 0; }
-    std::optional<Clock::time_point> dataAsked() const {
-        const Clock::rep at = asked;
-        return at == 0 ? std::nullopt : std::optional(Clock::time_point(Clock::duration(at)));
-    }
-
-private:
-    xcb_atom_t atom(const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name),
-            nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return value;
-    }
-
-    void answer() {
-        static const char text[] = "Copied before the start";
-        pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
-        while (!stopping) {
-            ::poll(&descriptor, 1, 50);
-            while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-                if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
-                    const auto* request =
-                        reinterpret_cast<const xcb_selection_request_event_t*>(event);
-                    xcb_atom_t property = request->property;
-                    if (request->target == targets) {
-                        const xcb_atom_t offered[] = {targets, utf8};
-                        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request->requestor,
-                                            property, XCB_ATOM_ATOM, 32, 2, offered);
-                    } else if (request->target == utf8) {
-                        if (asked == 0) {
-                            asked = Clock::now().time_since_epoch().count();
-                        }
-                        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request->requestor,
-                                            property, utf8, 8, sizeof text - 1, text);
-                    } else {
-                        property = XCB_ATOM_NONE;
-                    }
-                    xcb_selection_notify_event_t notify{};
-                    notify.response_type = XCB_SELECTION_NOTIFY;
-                    notify.time = request->time;
-                    notify.requestor = request->requestor;
-                    notify.selection = request->selection;
-                    notify.target = request->target;
-                    notify.property = property;
-                    xcb_send_event(connection, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
-                                   reinterpret_cast<const char*>(&notify));
-                    xcb_flush(connection);
-                }
-                free(event);
-            }
-        }
-    }
-
-    xcb_connection_t* connection;
-    xcb_window_t window = XCB_WINDOW_NONE;
-    xcb_atom_t clipboard = XCB_ATOM_NONE;
-    xcb_atom_t targets = XCB_ATOM_NONE;
-    xcb_atom_t utf8 = XCB_ATOM_NONE;
-    std::thread answering;
-    std::atomic<bool> stopping = false;
-    std::atomic<Clock::rep> asked = 0;
-};
-
 // From building the application's services, as main does once the instance check passed, until
 // the copy already on the clipboard is asked for its data; the tray icon and the popup may come
 // after. In-process: the executable's loading and the Qt application object are not counted.
 void startUpToFirstRead(benchmark::State& state) {
     seedHistory();
-    TimedClipboardOwner owner;
-    if (!owner.isOwning()) {
+    bench::TextClipboardOwner owner;
+    if (!owner.isConnected()) {
         state.SkipWithError("the clipboard could not be owned");
         return;
     }
+    owner.copy();
     for (auto _ : state) {
-        owner.reset();
+        owner.forget();
         const auto begin = Clock::now();
         auto delegate = std::make_unique<AppDelegate>();
         delegate->startCapture();

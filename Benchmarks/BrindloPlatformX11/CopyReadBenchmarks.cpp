@@ -6,6 +6,7 @@
 #include "BrindloClipboard/SystemPasteboardReader.hpp"
 #include "BrindloCore/InMemoryClipboardStore.hpp"
 #include "BrindloPlatformX11/X11Pasteboard.hpp"
+#include "Support/TextClipboardOwner.hpp"
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -62,103 +63,7 @@ bool waitForEvent(xcb_connection_t* connection, Clock::time_point deadline,
     }
 }
 
-/// Takes the clipboard when asked, from a new window each time, and answers TARGETS and
-/// UTF8_STRING on a thread of its own; notes when the first data request of each copy comes.
-class Owner {
-public:
-    Owner() : connection(xcb_connect(nullptr, nullptr)) {
-        if (xcb_connection_has_error(connection)) {
-            return;
-        }
-        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        clipboard = atom(connection, "CLIPBOARD");
-        targets = atom(connection, "TARGETS");
-        utf8 = atom(connection, "UTF8_STRING");
-        thread = std::thread([this] { run(); });
-    }
-    ~Owner() {
-        stopping = true; // the thread looks at least every 50 ms
-        if (thread.joinable()) {
-            thread.join();
-        }
-        xcb_disconnect(connection);
-    }
-    bool isConnected() const { return thread.joinable(); }
-
-    /// A new copy; its time counts from here.
-    void copy() {
-        const std::lock_guard lock(guard);
-        window = xcb_generate_id(connection);
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        requestedAt.reset();
-        copiedAt = Clock::now();
-        xcb_set_selection_owner(connection, window, clipboard, XCB_CURRENT_TIME);
-        xcb_flush(connection);
-    }
-    std::optional<Clock::duration> wait() const {
-        const std::lock_guard lock(guard);
-        if (!requestedAt) {
-            return std::nullopt;
-        }
-        return *requestedAt - copiedAt;
-    }
-
-private:
-    void run() {
-        while (!stopping) {
-            waitForEvent(connection, Clock::now() + std::chrono::milliseconds(50),
-                         [this](const xcb_generic_event_t& event) {
-                             if ((event.response_type & 0x7f) == XCB_SELECTION_REQUEST) {
-                                 answer(
-                                     reinterpret_cast<const xcb_selection_request_event_t&>(event));
-                             }
-                             return false;
-                         });
-        }
-    }
-    void answer(const xcb_selection_request_event_t& request) {
-        const Clock::time_point now = Clock::now();
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request.time;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.property = request.property;
-        if (request.target == targets) {
-            const xcb_atom_t offered[] = {targets, utf8};
-            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor,
-                                request.property, XCB_ATOM_ATOM, 32, 2, offered);
-        } else if (request.target == utf8) {
-            {
-                const std::lock_guard lock(guard);
-                if (!requestedAt && request.owner == window) {
-                    requestedAt = now;
-                }
-            }
-            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor,
-                                request.property, utf8, 8, 4, "copy");
-        } else {
-            notify.property = XCB_ATOM_NONE;
-        }
-        xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&notify));
-        xcb_flush(connection);
-    }
-
-    xcb_connection_t* connection;
-    xcb_window_t root = XCB_WINDOW_NONE;
-    xcb_atom_t clipboard = XCB_ATOM_NONE;
-    xcb_atom_t targets = XCB_ATOM_NONE;
-    xcb_atom_t utf8 = XCB_ATOM_NONE;
-    std::thread thread;
-    std::atomic<bool> stopping{false};
-    mutable std::mutex guard;
-    xcb_window_t window = XCB_WINDOW_NONE;
-    Clock::time_point copiedAt;
-    std::optional<Clock::time_point> requestedAt;
-};
+using Owner = brindlo::bench::TextClipboardOwner;
 
 bool hasDisplay(benchmark::State& state) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
