@@ -34,15 +34,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto patience = std::chrono::seconds(10);
 
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name),
-        nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return value;
-}
-
 // The next event of `connection` that `wanted` accepts, waiting until `deadline` at most.
 bool waitForEvent(xcb_connection_t* connection, Clock::time_point deadline,
                   const std::function<bool(const xcb_generic_event_t&)>& wanted) {
@@ -64,6 +55,7 @@ bool waitForEvent(xcb_connection_t* connection, Clock::time_point deadline,
 }
 
 using Owner = brindlo::bench::TextClipboardOwner;
+using brindlo::bench::internAtom;
 
 bool hasDisplay(benchmark::State& state) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -155,10 +147,10 @@ void bareClientFloor(benchmark::State& state) {
     const xcb_window_t window = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    const xcb_atom_t clipboard = atom(connection, "CLIPBOARD");
-    const xcb_atom_t targets = atom(connection, "TARGETS");
-    const xcb_atom_t utf8 = atom(connection, "UTF8_STRING");
-    const xcb_atom_t property = atom(connection, "_BRINDLO_FLOOR");
+    const xcb_atom_t clipboard = internAtom(connection, "CLIPBOARD");
+    const xcb_atom_t targets = internAtom(connection, "TARGETS");
+    const xcb_atom_t utf8 = internAtom(connection, "UTF8_STRING");
+    const xcb_atom_t property = internAtom(connection, "_BRINDLO_FLOOR");
     std::free(xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 5, 0),
                                              nullptr));
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);

@@ -7,9 +7,7 @@
 
 namespace brindlo::bench {
 
-namespace {
-
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name),
         nullptr);
@@ -18,16 +16,14 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
     return value;
 }
 
-} // namespace
-
 TextClipboardOwner::TextClipboardOwner() : connection(xcb_connect(nullptr, nullptr)) {
     if (xcb_connection_has_error(connection)) {
         return;
     }
     root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    clipboard = atom(connection, "CLIPBOARD");
-    targets = atom(connection, "TARGETS");
-    utf8 = atom(connection, "UTF8_STRING");
+    clipboard = internAtom(connection, "CLIPBOARD");
+    targets = internAtom(connection, "TARGETS");
+    utf8 = internAtom(connection, "UTF8_STRING");
     thread = std::thread([this] { run(); });
 }
 

@@ -10,6 +10,9 @@
 
 namespace brindlo::bench {
 
+/// The atom of `name` on `connection`, created when missing; XCB_ATOM_NONE on failure.
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name);
+
 /// A clipboard owner offering one text, on an X connection and a thread of its own: it answers
 /// TARGETS and UTF8_STRING and notes when the data (not the list of formats) of its newest copy
 /// is first asked for. Every wait has a deadline, so a benchmark never hangs on it.
