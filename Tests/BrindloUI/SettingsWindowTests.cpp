@@ -31,6 +31,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -75,12 +76,16 @@ QStringList shownTexts(const QWidget* root) {
 TEST_F(SettingsWindowTests, TextsNameWhatALinuxDesktopHas) {
     FirstRunView welcome(KeyCombo::defaultSummon(), {});
     const QStringList welcomeTexts = shownTexts(&welcome);
+    // Without a tray there is no icon to point at.
+    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
     for (const char* text : {
              "Press Ctrl+Alt+V",
              "Opens your clipboard history anywhere. Ctrl+F to filter, Return to paste.",
-             "It lives in the system tray",
-             "No window of its own. Click the clipboard icon in the panel for settings and to "
-             "clear history.",
+             tray ? "It lives in the system tray" : "It runs in the background",
+             tray ? "No window of its own. Click the clipboard icon in the panel for settings "
+                    "and to clear history."
+                  : "No window of its own. Start Brindlo again for settings and to clear "
+                    "history.",
              "Anything your password manager marks as concealed is skipped before Brindlo reads "
              "it. Nothing ever leaves this computer.",
              "Pasting for you",
