@@ -193,15 +193,3 @@ void bareClientFloor(benchmark::State& state) {
 BENCHMARK(bareClientFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    // Without a display Qt's X11 plugin would end the program; the benchmarks then say why.
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

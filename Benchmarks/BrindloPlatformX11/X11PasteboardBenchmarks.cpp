@@ -21,15 +21,3 @@ void idleChangeCount(benchmark::State& state) {
 BENCHMARK(idleChangeCount);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    // Without a display Qt's X11 plugin would end the program; the benchmark then says why.
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

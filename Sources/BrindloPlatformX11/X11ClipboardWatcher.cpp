@@ -273,10 +273,14 @@ void X11ClipboardWatcher::forget(xcb_atom_t property, bool complete) {
     }
     requests.erase(request);
     if (!complete) {
-        // The owner may still write to the property: keep it out of turn for now.
-        for (Slot& slot : replySlots) {
-            slot.abandoned = slot.abandoned || slot.property == property;
-        }
+        abandon(property);
+    }
+}
+
+void X11ClipboardWatcher::abandon(xcb_atom_t property) {
+    // The owner may still write to the property: keep it out of turn for now.
+    for (Slot& slot : replySlots) {
+        slot.abandoned = slot.abandoned || slot.property == property;
     }
 }
 
@@ -356,11 +360,11 @@ X11ClipboardWatcher::convert(xcb_atom_t target, Clock::time_point deadline, qsiz
     const auto finish = [&](Outcome outcome, QByteArray bytes = {}, xcb_atom_t type = XCB_ATOM_NONE,
                             std::int64_t size = 0) {
         awaitedProperty = XCB_ATOM_NONE;
+        // Forgotten already once answered; an unfinished transfer still leaves its property
+        // out of turn.
         forget(property, complete);
         if (!complete) {
-            for (Slot& slot : replySlots) {
-                slot.abandoned = slot.abandoned || slot.property == property;
-            }
+            abandon(property);
         }
         return Data{outcome, std::move(bytes), type, size};
     };

@@ -119,6 +119,8 @@ private:
     Request* request(xcb_atom_t property);
     /// Drops a request; one not `complete` leaves its property out of turn for a while.
     void forget(xcb_atom_t property, bool complete);
+    /// Keeps a property out of turn while its owner may still write to it.
+    void abandon(xcb_atom_t property);
     void forgetEarlierChanges();
     void drain();
     void handle(const xcb_generic_event_t* event);
