@@ -3,6 +3,7 @@
 #include "BrindloClipboard/PasteboardUTI.hpp"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -96,14 +97,15 @@ PasteboardReadOutcome SystemPasteboardReader::read(Pasteboard& board, Source sou
                                                    const Preferences& preferences) {
     PasteboardSnapshot snapshot;
     snapshot.changeCount = board.changeCount();
+    board.stayWith(snapshot.changeCount);
+    const auto release = qScopeGuard([&board] { board.stayWith(std::nullopt); });
     snapshot.types = board.types();
     const QStringList targets = board.targets();
     snapshot.sourceAppBundleID = std::move(source.bundleID);
     snapshot.sourceAppName = std::move(source.name);
     // Another copy made while this one is read: its owner is asked nothing meant for this one,
-    // and this one is kept only when every answer came from its own owner, before the new copy.
-    // Otherwise not ready, so the next poll reads the new one.
-    const auto superseded = [&] { return board.changeCount() != snapshot.changeCount; };
+    // and this one is kept only when every answer came from its own owner, also those that came
+    // after the new copy. Otherwise not ready, so the next poll reads the new one.
     const auto mixed = [&] { return !board.readsBelongTo(snapshot.changeCount); };
     const auto notReady = [] {
         return PasteboardReadOutcome::rejected(PrivacyFilter::Decision::denyEmptyPasteboard());
@@ -117,7 +119,7 @@ PasteboardReadOutcome SystemPasteboardReader::read(Pasteboard& board, Source sou
 
     // A list of files is taken as URLs alone: neither the files nor their icons are read.
     if (snapshot.types.contains(PasteboardUTI::fileURL)) {
-        if (superseded()) {
+        if (mixed()) {
             return notReady();
         }
         snapshot.fileURLs = readFileURLs(board);
@@ -129,7 +131,7 @@ PasteboardReadOutcome SystemPasteboardReader::read(Pasteboard& board, Source sou
         }
         // A file list that names no local files (links, remote files) may now be typed by
         // what it holds: the copy is then read from its other types, under the same rules.
-        if (QStringList types = board.types(); types != snapshot.types && !superseded()) {
+        if (QStringList types = board.types(); types != snapshot.types && !mixed()) {
             snapshot.types = std::move(types);
             decision =
                 filter.decide(snapshot.types, snapshot.sourceAppBundleID, preferences, targets);
@@ -148,7 +150,7 @@ PasteboardReadOutcome SystemPasteboardReader::read(Pasteboard& board, Source sou
             toRead.append(type);
         }
     }
-    if (toRead.size() > 1 && !superseded()) {
+    if (toRead.size() > 1 && !mixed()) {
         board.willRead(toRead);
     }
     std::int64_t total = 0;
@@ -156,7 +158,7 @@ PasteboardReadOutcome SystemPasteboardReader::read(Pasteboard& board, Source sou
         if (!PasteboardUTI::isStorable(type) || snapshot.representations.contains(type)) {
             continue;
         }
-        if (superseded()) {
+        if (mixed()) {
             return notReady();
         }
         // Only what is left under the limit is received; a longer copy is refused without

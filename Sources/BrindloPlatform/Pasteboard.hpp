@@ -35,6 +35,11 @@ public:
     virtual bool readsBelongTo(std::int64_t changeCount) const {
         return this->changeCount() == changeCount;
     }
+    /// Until called again with nothing, the questions below are about change `changeCount`, also
+    /// after a newer copy came: what its owner was asked before it was replaced is still
+    /// answered, nothing more is asked of it. Where that cannot be done, they are about the
+    /// current change, and `readsBelongTo` tells.
+    virtual void stayWith(std::optional<std::int64_t> changeCount) const { Q_UNUSED(changeCount); }
     /// The offered type identifiers, in the owner's order. Asks the owner for no data.
     virtual QStringList types() const = 0;
     /// The names the system itself offers the copy under (X11 targets, MIME types), where they

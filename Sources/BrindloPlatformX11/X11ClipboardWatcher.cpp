@@ -28,6 +28,15 @@ constexpr qsizetype maxTargetBytes = 64 * 1024;
 constexpr qsizetype maxKnownNames = 4096;
 // Room set aside for an incremental answer that does not announce its size.
 constexpr qsizetype maxReservedBytes = 64 * 1024 * 1024;
+// How long an owner that was replaced gets to answer what it was asked before: it answers at
+// once, unless it quit.
+constexpr std::chrono::milliseconds replacedOwnerGrace(50);
+
+// Whether the server handled request `sequence` after the event that carries `eventSequence`
+// (the number of the last request it had handled then); the numbers wrap.
+bool handledAfter(std::uint32_t sequence, std::uint32_t eventSequence) {
+    return std::int32_t(sequence - eventSequence) > 0;
+}
 
 } // namespace
 
@@ -190,8 +199,9 @@ std::vector<xcb_window_t> X11ClipboardWatcher::windowsNamed(const QByteArray& pr
     return found;
 }
 
-X11ClipboardWatcher::Targets X11ClipboardWatcher::fetchTargets(Clock::time_point deadline) {
-    Targets targets = targetsOf(convert(targetsAtom, deadline, maxTargetBytes));
+X11ClipboardWatcher::Targets X11ClipboardWatcher::fetchTargets(std::int64_t change,
+                                                               Clock::time_point deadline) {
+    Targets targets = targetsOf(convert(change, targetsAtom, deadline, maxTargetBytes));
     // Replies waited for may have queued events the socket notifier will not see again.
     drain();
     return targets;
@@ -217,14 +227,15 @@ X11ClipboardWatcher::Targets X11ClipboardWatcher::targetsOf(const Data& answer) 
     return {Outcome::answered, atomNames(list)};
 }
 
-X11ClipboardWatcher::Data X11ClipboardWatcher::fetchData(const QString& target,
+X11ClipboardWatcher::Data X11ClipboardWatcher::fetchData(std::int64_t change, const QString& target,
                                                          Clock::time_point deadline,
                                                          qsizetype maxBytes) {
     const xcb_atom_t atom = internedAtom(target);
     if (atom == XCB_ATOM_NONE) {
         return {Outcome::refused, {}, XCB_ATOM_NONE};
     }
-    Data answer = convert(atom, deadline, std::clamp<qsizetype>(maxBytes, 0, maxTransferBytes));
+    Data answer =
+        convert(change, atom, deadline, std::clamp<qsizetype>(maxBytes, 0, maxTransferBytes));
     drain();
     return answer;
 }
@@ -259,8 +270,9 @@ X11ClipboardWatcher::Request* X11ClipboardWatcher::send(xcb_atom_t target) {
     }
     // Nothing may be left of an earlier answer in this property.
     xcb_delete_property(connection, window, property);
-    xcb_convert_selection(connection, window, clipboard, target, property, XCB_CURRENT_TIME);
-    requests.push_back({target, property, count});
+    const xcb_void_cookie_t sent =
+        xcb_convert_selection(connection, window, clipboard, target, property, XCB_CURRENT_TIME);
+    requests.push_back({target, property, count, sent.sequence});
     return &requests.back();
 }
 
@@ -285,9 +297,10 @@ void X11ClipboardWatcher::abandon(xcb_atom_t property) {
 }
 
 void X11ClipboardWatcher::forgetEarlierChanges() {
+    const std::int64_t oldest = keptChange ? std::min(*keptChange, count) : count;
     std::vector<xcb_atom_t> stale;
     for (const Request& request : requests) {
-        if (request.startCount != count) {
+        if (request.change < oldest) {
             stale.push_back(request.property);
         }
     }
@@ -313,8 +326,9 @@ void X11ClipboardWatcher::prefetch(const QStringList& targets) {
     for (const QString& name : targets) {
         const xcb_atom_t target = internedAtom(name);
         const bool asked =
-            std::any_of(requests.cbegin(), requests.cend(),
-                        [target](const Request& request) { return request.target == target; });
+            std::any_of(requests.cbegin(), requests.cend(), [this, target](const Request& request) {
+                return request.target == target && request.change == count;
+            });
         // One property stays free for a request nobody asked for ahead.
         if (target == XCB_ATOM_NONE || asked || requests.size() + 1 >= replySlots.size()) {
             continue;
@@ -333,25 +347,34 @@ X11ClipboardWatcher::Request* X11ClipboardWatcher::request(xcb_atom_t property) 
     return found == requests.end() ? nullptr : &*found;
 }
 
-X11ClipboardWatcher::Data
-X11ClipboardWatcher::convert(xcb_atom_t target, Clock::time_point deadline, qsizetype maxBytes) {
+X11ClipboardWatcher::Data X11ClipboardWatcher::convert(std::int64_t change, xcb_atom_t target,
+                                                       Clock::time_point deadline,
+                                                       qsizetype maxBytes) {
     converting = true;
     const auto done = qScopeGuard([this] { converting = false; });
     drain();
-    if (!connected || currentOwner == XCB_WINDOW_NONE) {
+    if (!connected) {
         return {Outcome::refused, {}, XCB_ATOM_NONE};
     }
     forgetEarlierChanges();
     // A request sent ahead for this change is answered already, or on its way.
     const auto ahead =
-        std::find_if(requests.cbegin(), requests.cend(),
-                     [target](const Request& request) { return request.target == target; });
-    const Request* sent = ahead != requests.cend() ? &*ahead : send(target);
+        std::find_if(requests.cbegin(), requests.cend(), [target, change](const Request& request) {
+            return request.target == target && request.change == change;
+        });
+    const Request* sent = nullptr;
+    if (ahead != requests.cend()) {
+        sent = &*ahead;
+    } else if (count != change) {
+        // Its owner was replaced: the new one is asked nothing meant for the old.
+        return {Outcome::superseded, {}, XCB_ATOM_NONE};
+    } else if (currentOwner != XCB_WINDOW_NONE) {
+        sent = send(target);
+    }
     if (!sent) {
         return {Outcome::refused, {}, XCB_ATOM_NONE};
     }
     xcb_flush(connection);
-    const std::int64_t startCount = sent->startCount;
     const xcb_atom_t property = sent->property;
     awaitedProperty = property;
     incrementArrived = false;
@@ -368,11 +391,28 @@ X11ClipboardWatcher::convert(xcb_atom_t target, Clock::time_point deadline, qsiz
         }
         return Data{outcome, std::move(bytes), type, size};
     };
-    // An answer that came before the news of a newer owner is the old owner's, whatever follows.
-    Outcome outcome = waitFor(startCount, deadline, [this, property, startCount] {
-        const Request* awaited = request(property);
-        return awaited && awaited->answered && awaited->answerCount == startCount;
-    });
+    // A request the server handed the old owner is answered by it, also after a newer owner
+    // came; one handed to the newer owner is moot.
+    std::optional<Clock::time_point> replacedAt;
+    Outcome outcome = waitFor(
+        deadline,
+        [this, property, change] {
+            const Request* awaited = request(property);
+            return awaited && awaited->answered && awaited->change == change;
+        },
+        [this, property, change, &replacedAt]() -> std::optional<Clock::time_point> {
+            const Request* awaited = request(property);
+            if (!awaited || awaited->change != change) {
+                return Clock::time_point::min();
+            }
+            if (count == change) {
+                return std::nullopt;
+            }
+            if (!replacedAt) {
+                replacedAt = Clock::now();
+            }
+            return *replacedAt + replacedOwnerGrace;
+        });
     if (outcome != Outcome::answered) {
         return finish(outcome);
     }
@@ -431,8 +471,12 @@ X11ClipboardWatcher::convert(xcb_atom_t target, Clock::time_point deadline, qsiz
     xcb_atom_t type = XCB_ATOM_NONE;
     while (true) {
         incrementArrived = false;
-        outcome = waitFor(startCount, deadline,
-                          [this, startCount] { return incrementArrived && count == startCount; });
+        // The pieces of a large answer stop mattering once a newer owner came.
+        outcome = waitFor(
+            deadline, [this] { return incrementArrived; },
+            [this, change]() -> std::optional<Clock::time_point> {
+                return count == change ? std::nullopt : std::optional(Clock::time_point::min());
+            });
         if (outcome != Outcome::answered) {
             return finish(outcome);
         }
@@ -459,25 +503,26 @@ X11ClipboardWatcher::convert(xcb_atom_t target, Clock::time_point deadline, qsiz
     }
 }
 
-X11ClipboardWatcher::Outcome X11ClipboardWatcher::waitFor(std::int64_t startCount,
-                                                          Clock::time_point deadline,
-                                                          const std::function<bool()>& done) {
+X11ClipboardWatcher::Outcome
+X11ClipboardWatcher::waitFor(Clock::time_point deadline, const std::function<bool()>& done,
+                             const std::function<std::optional<Clock::time_point>()>& mootAt) {
     while (true) {
         drain();
         if (done()) {
             return Outcome::answered;
         }
-        // A new owner makes every answer still awaited moot.
-        if (count != startCount) {
+        const std::optional<Clock::time_point> moot = mootAt();
+        const Clock::time_point now = Clock::now();
+        if (moot && now >= *moot) {
             return Outcome::superseded;
         }
         if (!connected || interrupted) {
             return Outcome::refused;
         }
-        if (Clock::now() >= deadline) {
+        if (now >= deadline) {
             return Outcome::timedOut;
         }
-        wait(deadline);
+        wait(moot ? std::min(deadline, *moot) : deadline);
     }
 }
 
@@ -527,6 +572,12 @@ void X11ClipboardWatcher::handle(const xcb_generic_event_t* event) {
         const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
         if (notify->selection == clipboard) {
             ++count;
+            // A request the server handled after this news went to the new owner.
+            for (Request& request : requests) {
+                if (!request.answered && handledAfter(request.sequence, event->full_sequence)) {
+                    request.change = count;
+                }
+            }
             currentOwner = notify->owner;
             vanished = notify->owner == XCB_WINDOW_NONE &&
                        notify->subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;
@@ -561,7 +612,6 @@ void X11ClipboardWatcher::handle(const xcb_generic_event_t* event) {
             (notify->property == request.property || notify->property == XCB_ATOM_NONE)) {
             request.answered = true;
             request.answerProperty = notify->property;
-            request.answerCount = count;
             break;
         }
     }

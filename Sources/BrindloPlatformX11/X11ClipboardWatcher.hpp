@@ -87,13 +87,19 @@ public:
     /// The top-level windows whose WM_NAME starts with `prefix`.
     std::vector<xcb_window_t> windowsNamed(const QByteArray& prefix);
 
-    /// The current owner's targets, waiting for its answer until `deadline`. Only for owners of
-    /// other processes: an owner on this thread cannot answer while it waits.
-    Targets fetchTargets(Clock::time_point deadline);
-    /// The current owner's data for one target, waiting until `deadline` in all (large data
-    /// comes in increments). Data longer than `maxBytes` is not received further: tooLarge.
-    Data fetchData(const QString& target, Clock::time_point deadline,
+    /// The targets of the owner of change `change`, waiting for its answer until `deadline`. Only
+    /// for owners of other processes: an owner on this thread cannot answer while it waits. Once
+    /// a newer owner came, only an answer to a request the server handed the old owner before
+    /// counts (superseded otherwise); it is waited for a short while at most.
+    Targets fetchTargets(std::int64_t change, Clock::time_point deadline);
+    /// The data of change `change` for one target, as `fetchTargets`, waiting until `deadline`
+    /// in all (large data comes in increments). Data longer than `maxBytes` is not received
+    /// further: tooLarge.
+    Data fetchData(std::int64_t change, const QString& target, Clock::time_point deadline,
                    qsizetype maxBytes = maxTransferBytes);
+    /// Requests of this change are kept when newer owners come, while it is read; none: only
+    /// those of the current change.
+    void keepRequestsOf(std::optional<std::int64_t> change) { keptChange = change; }
     /// Asks the current owner for these targets at once, each into a property of its own, so
     /// that `fetchData` of each finds its answer on the way; asks nothing more than that would.
     /// Does nothing while a conversion is awaited.
@@ -106,11 +112,12 @@ public:
 
 private:
     Targets targetsOf(const Data& answer);
-    Data convert(xcb_atom_t target, Clock::time_point deadline, qsizetype maxBytes);
-    /// Waits for an event that `done` accepts (checked first), for the owner to change, or for
-    /// the deadline.
-    Outcome waitFor(std::int64_t startCount, Clock::time_point deadline,
-                    const std::function<bool()>& done);
+    Data convert(std::int64_t change, xcb_atom_t target, Clock::time_point deadline,
+                 qsizetype maxBytes);
+    /// Waits for an event that `done` accepts (checked first), for the deadline, or until the time
+    /// `mootAt` names (none: never) after which the answer no longer matters.
+    Outcome waitFor(Clock::time_point deadline, const std::function<bool()>& done,
+                    const std::function<std::optional<Clock::time_point>()>& mootAt);
     void wait(Clock::time_point deadline);
     xcb_atom_t takeProperty();
     /// Asks the current owner to convert to `target`; null when no property is free.
@@ -156,16 +163,17 @@ private:
     std::array<Slot, 8> replySlots{};
     std::uint64_t uses = 0;
     /// A conversion asked for and not yet taken (ICCCM matches answers on target and
-    /// property): the change it was asked of, and whether, where and when the owner answered.
+    /// property): the change whose owner the server handed it to, and whether and where the
+    /// owner answered.
     struct Request {
         xcb_atom_t target = XCB_ATOM_NONE;
         xcb_atom_t property = XCB_ATOM_NONE;
-        std::int64_t startCount = 0;
+        /// The count when it was sent, moved on by every news of an owner the server made before
+        /// it handled the request: an event carries the number of the last request handled.
+        std::int64_t change = 0;
+        std::uint32_t sequence = 0;
         bool answered = false;
         xcb_atom_t answerProperty = XCB_ATOM_NONE;
-        /// The count when the answer came: events arrive in order, so an answer counted before
-        /// the news of a new owner came from the owner that was asked.
-        std::int64_t answerCount = 0;
     };
     std::vector<Request> requests;
     /// The property of the answer being received, and whether a new increment of a large
@@ -175,6 +183,7 @@ private:
     /// Inside a conversion: events handled now must not start new requests.
     bool converting = false;
     std::optional<xcb_timestamp_t> propertyTime;
+    std::optional<std::int64_t> keptChange;
 
     QHash<xcb_atom_t, QString> names;
     QHash<QString, xcb_atom_t> atoms;

@@ -91,6 +91,11 @@ bool X11Pasteboard::readsBelongTo(std::int64_t changeCount) const {
     return known.count == changeCount && !known.superseded;
 }
 
+void X11Pasteboard::stayWith(std::optional<std::int64_t> changeCount) const {
+    heldChange = changeCount;
+    watcher->keepRequestsOf(changeCount);
+}
+
 bool X11Pasteboard::reportsChanges() const {
     return thread == Thread::main && watcher->isConnected();
 }
@@ -250,12 +255,17 @@ bool X11Pasteboard::publishSelection(QMimeData* data) {
 
 const X11Pasteboard::Change& X11Pasteboard::current() const {
     const X11ClipboardWatcher::State state = watcher->state();
-    if (known.count != state.count) {
+    const std::int64_t wanted = heldChange.value_or(state.count);
+    if (known.count != wanted) {
         known = Change{};
-        known.count = state.count;
-        known.owner = state.owner;
-        known.local = thread == Thread::main && state.owner != XCB_WINDOW_NONE &&
-                      ownedByThisProcess(state.owner);
+        known.count = wanted;
+        if (wanted == state.count) {
+            known.owner = state.owner;
+            known.local = thread == Thread::main && state.owner != XCB_WINDOW_NONE &&
+                          ownedByThisProcess(state.owner);
+        } else {
+            known.superseded = true; // nothing was learned of it before it was replaced
+        }
     }
     if (known.owner == XCB_WINDOW_NONE || known.targetsKnown || known.givenUp) {
         return known;
@@ -269,7 +279,7 @@ const X11Pasteboard::Change& X11Pasteboard::current() const {
         return known;
     }
     const Clock::time_point start = Clock::now();
-    X11ClipboardWatcher::Targets answer = watcher->fetchTargets(deadline());
+    X11ClipboardWatcher::Targets answer = watcher->fetchTargets(known.count, deadline());
     spent(start);
     switch (answer.outcome) {
     case X11ClipboardWatcher::Outcome::answered:
@@ -296,6 +306,10 @@ X11Pasteboard::Read X11Pasteboard::read(const QString& target, bool asText,
         return {};
     }
     if (known.local) {
+        if (watcher->changeCount() != known.count) {
+            known.superseded = true; // Qt's data is no longer that copy's
+            return {};
+        }
         const QMimeData* mime = clipboard()->mimeData(QClipboard::Clipboard);
         if (!mime || !mime->hasFormat(target)) {
             return {};
@@ -309,7 +323,7 @@ X11Pasteboard::Read X11Pasteboard::read(const QString& target, bool asText,
     const std::int64_t count = known.count;
     const Clock::time_point start = Clock::now();
     X11ClipboardWatcher::Data answer =
-        watcher->fetchData(target, deadline(),
+        watcher->fetchData(count, target, deadline(),
                            qsizetype(std::min<std::int64_t>(
                                maxBytes, qsizetype(X11ClipboardWatcher::maxTransferBytes))));
     if (known.count == count) {

@@ -43,6 +43,8 @@ public:
     bool readsBelongTo(std::int64_t changeCount) const override;
     /// Owner changes are reported as their XFixes events arrive.
     bool reportsChanges() const override;
+    /// Answers what the old owner was asked before the server handed the clipboard on.
+    void stayWith(std::optional<std::int64_t> changeCount) const override;
     QStringList types() const override;
     QStringList targets() const override;
     std::optional<QByteArray> data(const QString& type) const override;
@@ -119,6 +121,8 @@ private:
     /// The window Qt owns the clipboard with, once known.
     xcb_window_t qtOwner = XCB_WINDOW_NONE;
     mutable Change known;
+    /// The change a read keeps to, when it keeps to one.
+    mutable std::optional<std::int64_t> heldChange;
     QPointer<X11MimeData> published;
     /// After clearContents: the next declaration or file list starts new content.
     bool cleared = false;

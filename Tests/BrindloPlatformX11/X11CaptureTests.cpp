@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -420,27 +421,35 @@ TEST_F(X11CaptureTests, RecordsCopiedLinksAndRemoteFilesFromTheirText) {
     }
 }
 
-TEST_F(X11CaptureTests, ACopyMadeDuringAReadIsRecordedAloneAndWhole) {
+TEST_F(X11CaptureTests, ACopyReplacedWhileItAnswersIsRecordedWholeBeforeTheNewOne) {
     // The first owner hands the clipboard to xclip while it is asked for its HTML, and answers
-    // all the same.
+    // what it was asked before all the same: both copies are kept, each with its own data alone.
     const Peer first(
         QStringLiteral(BRINDLO_SELECTION_PEER),
         {QStringLiteral("--on-data"), QStringLiteral("text/html"),
          QStringLiteral("printf 'second copy' | xclip -selection clipboard -i >/dev/null 2>&1"),
          QStringLiteral("text/html=<b>first copy</b>"), QStringLiteral("UTF8_STRING=first copy")});
     ASSERT_TRUE(first.isReady());
-    ASSERT_TRUE(waitForEvents(1));
-    // Time for a second record, if there were one.
+    ASSERT_TRUE(waitForEvents(2));
+    // Time for a third record, if there were one.
     waitUntil([] { return false; }, std::chrono::milliseconds(1000));
-    ASSERT_EQ(events.size(), 1u);
-    const auto* captured = events.at(0).as<Event::Captured>();
-    ASSERT_TRUE(captured);
-    EXPECT_EQ(captured->item.title, QStringLiteral("second copy"));
-    const QList<ClipPayload> payloads = payloadsOf(captured->item);
-    ASSERT_EQ(payloads.size(), 1);
-    EXPECT_EQ(payloads.at(0).uti, utf8Text);
-    EXPECT_EQ(test::await(store->data(payloads.at(0))), QByteArray("second copy"));
-    EXPECT_EQ(test::await(store->count()), 1);
+    ASSERT_EQ(events.size(), 2u);
+    const auto payloadsByType = [this](const ClipItem& item) {
+        QMap<QString, QByteArray> found;
+        for (const ClipPayload& payload : payloadsOf(item)) {
+            found.insert(payload.uti, test::await(store->data(payload)));
+        }
+        return found;
+    };
+    const auto* older = events.at(0).as<Event::Captured>();
+    const auto* newer = events.at(1).as<Event::Captured>();
+    ASSERT_TRUE(older && newer);
+    EXPECT_EQ(older->item.title, QStringLiteral("first copy"));
+    EXPECT_EQ(payloadsByType(older->item),
+              (QMap<QString, QByteArray>{{utf8Text, "first copy"}, {html, "<b>first copy</b>"}}));
+    EXPECT_EQ(newer->item.title, QStringLiteral("second copy"));
+    EXPECT_EQ(payloadsByType(newer->item), (QMap<QString, QByteArray>{{utf8Text, "second copy"}}));
+    EXPECT_EQ(test::await(store->count()), 2);
 }
 
 TEST_F(X11CaptureTests, AnOversizedCopyIsNotReceivedPastTheLimit) {
