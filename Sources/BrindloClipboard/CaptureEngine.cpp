@@ -59,16 +59,25 @@ CaptureEngine::CaptureEngine(std::shared_ptr<PasteboardReading> reader,
 CaptureEngine::~CaptureEngine() = default;
 
 void CaptureEngine::start(bool capturingCurrentContents) {
+    reader->readAhead(PasteboardReading::Rules{filter, currentPreferences});
     monitor.start(capturingCurrentContents, [engine = QPointer<CaptureEngine>(this)](std::int64_t) {
         return engine ? engine->handleChange() : PasteboardMonitor::PollOutcome::settled;
     });
 }
 
 void CaptureEngine::stop() {
+    reader->readAhead(std::nullopt);
     monitor.stop();
     ++generation;
     reading = false;
     readAgain = false;
+}
+
+void CaptureEngine::setPreferences(Preferences preferences) {
+    currentPreferences = std::move(preferences);
+    if (monitor.isRunning()) {
+        reader->readAhead(PasteboardReading::Rules{filter, currentPreferences});
+    }
 }
 
 PasteboardMonitor::PollOutcome CaptureEngine::pollNow() {
@@ -127,9 +136,9 @@ void CaptureEngine::startRead() {
     ++readsStarted;
     // The main pasteboard's count, where own offers and the owner's going are seen.
     const std::int64_t count = reader->changeCount();
-    kept.reset();
+    keptBefore = std::exchange(kept, std::nullopt);
+    contentChangeBefore = std::exchange(contentChange, count);
     vanishPending = false;
-    contentChange = count;
     const QPointer<CaptureEngine> self(this);
     reader->readSnapshotLater(filter, currentPreferences,
                               [engine = QPointer<CaptureEngine>(this), started = generation,
@@ -148,6 +157,9 @@ void CaptureEngine::readDone(PasteboardReadOutcome outcome, std::int64_t count) 
     const bool atOnce = starting;
     const std::uint64_t current = generation;
     const QPointer<CaptureEngine> self(this);
+    for (const PasteboardSnapshot& copy : outcome.earlierCopies()) {
+        recordEarlier(copy);
+    }
     const PasteboardMonitor::PollOutcome answer = handleOutcome(outcome, count);
     if (!self || generation != current) {
         return; // a handler stopped or released the engine
@@ -175,6 +187,22 @@ void CaptureEngine::readDone(PasteboardReadOutcome outcome, std::int64_t count) 
 
 PasteboardMonitor::PollOutcome CaptureEngine::handleOutcome(const PasteboardReadOutcome& outcome,
                                                             std::int64_t count) {
+    if (outcome.isRepeat()) {
+        // The copy of the read before is this change's: what it recorded, or is recording,
+        // counts for this one.
+        kept = keptBefore;
+        if (contentChangeBefore) {
+            const std::int64_t origin = renamed && renamed->to == *contentChangeBefore
+                                            ? renamed->from
+                                            : *contentChangeBefore;
+            renamed = Renamed{origin, count};
+            if (recordingChange == contentChangeBefore) {
+                recordingChange = count;
+            }
+        }
+        settled(count);
+        return PasteboardMonitor::PollOutcome::settled;
+    }
     if (const PrivacyFilter::Decision* decision = outcome.rejection()) {
         if (decision->kind() == PrivacyFilter::Decision::Kind::denyEmptyPasteboard) {
             return PasteboardMonitor::PollOutcome::notReady; // the monitor asks again, silently
@@ -229,6 +257,9 @@ void CaptureEngine::answerWaiters() {
 }
 
 void CaptureEngine::recorded(std::int64_t changeCount, const Event& event) {
+    if (renamed && renamed->from == changeCount) {
+        changeCount = renamed->to;
+    }
     if (recordingChange == changeCount) {
         recordingChange.reset();
     }
@@ -305,6 +336,21 @@ void CaptureEngine::record(CaptureService::Capture made, std::int64_t historyLim
         return;
     }
     startRecording(std::move(made), historyLimit, *recordingChange);
+}
+
+void CaptureEngine::recordEarlier(const PasteboardSnapshot& copy) {
+    std::optional<CaptureService::Capture> made = capture.makeCapture(copy, now());
+    if (!made) {
+        return; // nothing of it can be kept, as when a newer copy had come before it was read
+    }
+    // Not the change at hand: no count, so it answers no waiter.
+    constexpr std::int64_t noChange = -1;
+    const std::int64_t limit = Preferences::usableHistoryLimit(currentPreferences.historyLimit);
+    if (!store) {
+        waitingForStore.push_back({*std::move(made), limit, noChange});
+        return;
+    }
+    startRecording(*std::move(made), limit, noChange);
 }
 
 void CaptureEngine::startRecording(CaptureService::Capture made, std::int64_t historyLimit,

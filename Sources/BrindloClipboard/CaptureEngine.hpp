@@ -94,7 +94,7 @@ public:
 
     /// Read at every change; a new value applies from the next change on.
     const Preferences& preferences() const { return currentPreferences; }
-    void setPreferences(Preferences preferences) { currentPreferences = std::move(preferences); }
+    void setPreferences(Preferences preferences);
 
     const EventHandler& onEvent() const { return eventHandler; }
     void setOnEvent(EventHandler handler) { eventHandler = std::move(handler); }
@@ -115,6 +115,8 @@ private:
                                                  std::int64_t changeCount);
     void report(const Event& event);
     void record(CaptureService::Capture capture, std::int64_t historyLimit);
+    /// Records a copy the reader read ahead, before the change at hand.
+    void recordEarlier(const PasteboardSnapshot& copy);
     void startRecording(CaptureService::Capture capture, std::int64_t historyLimit,
                         std::int64_t changeCount);
     void recorded(std::int64_t changeCount, const Event& event);
@@ -151,6 +153,16 @@ private:
     /// The item recorded for the last change with content, while no other content came.
     std::optional<ClipItem> kept;
     std::optional<std::int64_t> contentChange;
+    /// What `kept` and `contentChange` were before the read under way began.
+    std::optional<ClipItem> keptBefore;
+    std::optional<std::int64_t> contentChangeBefore;
+    /// A change whose recording now stands for a later one: the reader had handed the later
+    /// change's copy over with the earlier read.
+    struct Renamed {
+        std::int64_t from;
+        std::int64_t to;
+    };
+    std::optional<Renamed> renamed;
     std::optional<std::int64_t> recordingChange;
     std::optional<std::int64_t> settledChange;
     std::optional<std::int64_t> ownChangesThrough;

@@ -4,6 +4,7 @@
 #include "BrindloClipboard/PrivacyFilter.hpp"
 
 #include <variant>
+#include <vector>
 
 namespace brindlo {
 
@@ -16,23 +17,36 @@ public:
     static PasteboardReadOutcome rejected(PrivacyFilter::Decision decision) {
         return PasteboardReadOutcome(std::move(decision));
     }
+    /// The change is the one the previous outcome was about: the reader had got to it first.
+    static PasteboardReadOutcome handedOverBefore() { return PasteboardReadOutcome(Repeat{}); }
+
+    bool isRepeat() const { return std::holds_alternative<Repeat>(value); }
 
     /// The snapshot, or null when the change was rejected.
     const PasteboardSnapshot* snapshotValue() const {
         return std::get_if<PasteboardSnapshot>(&value);
     }
+    PasteboardSnapshot* snapshotValue() { return std::get_if<PasteboardSnapshot>(&value); }
     /// The decision, or null when the change was read.
     const PrivacyFilter::Decision* rejection() const {
         return std::get_if<PrivacyFilter::Decision>(&value);
     }
 
+    /// Copies made before this one that were read ahead and not handed over yet, oldest first.
+    const std::vector<PasteboardSnapshot>& earlierCopies() const { return earlier; }
+    void setEarlierCopies(std::vector<PasteboardSnapshot> copies) { earlier = std::move(copies); }
+
     friend bool operator==(const PasteboardReadOutcome&, const PasteboardReadOutcome&) = default;
 
 private:
-    explicit PasteboardReadOutcome(std::variant<PasteboardSnapshot, PrivacyFilter::Decision> value)
-        : value(std::move(value)) {}
+    struct Repeat {
+        friend bool operator==(const Repeat&, const Repeat&) = default;
+    };
+    using Value = std::variant<PasteboardSnapshot, PrivacyFilter::Decision, Repeat>;
+    explicit PasteboardReadOutcome(Value value) : value(std::move(value)) {}
 
-    std::variant<PasteboardSnapshot, PrivacyFilter::Decision> value;
+    Value value;
+    std::vector<PasteboardSnapshot> earlier;
 };
 
 } // namespace brindlo

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace brindlo {
 
@@ -38,6 +39,16 @@ public:
                                    ReadDone done) {
         done(readSnapshot(filter, preferences));
     }
+    /// What reads ahead are decided by.
+    struct Rules {
+        PrivacyFilter filter;
+        Preferences preferences;
+    };
+    /// Lets the reader read each new copy of another process as soon as it comes, before it is
+    /// asked, under these rules, where they do not depend on the application in front; such
+    /// copies come with the next outcome of `readSnapshotLater`, as its earlier copies. Nothing
+    /// stops it. Here: never read ahead.
+    virtual void readAhead(std::optional<Rules> rules) { (void)rules; }
 };
 
 } // namespace brindlo

@@ -21,6 +21,10 @@ SystemPasteboardReader::~SystemPasteboardReader() {
         return;
     }
     {
+        const std::lock_guard lock(rulesGuard);
+        aheadRules.reset();
+    }
+    {
         const std::lock_guard lock(readingBoardGuard);
         if (readingBoard) {
             readingBoard->interruptReads();
@@ -54,36 +58,135 @@ PasteboardReadOutcome SystemPasteboardReader::readSnapshot(const PrivacyFilter& 
     return read(*board, source(), filter, preferences);
 }
 
+void SystemPasteboardReader::startThread() {
+    if (thread) {
+        return;
+    }
+    thread = std::make_unique<QThread>();
+    thread->setObjectName(QStringLiteral("clipboard reader"));
+    threadContext = std::make_unique<QObject>();
+    threadContext->moveToThread(thread.get());
+    thread->start();
+}
+
+std::shared_ptr<Pasteboard> SystemPasteboardReader::readingPasteboard() {
+    const std::lock_guard lock(readingBoardGuard);
+    if (!readingBoard) {
+        readingBoard = makeReadingBoard();
+        // Told from inside the pasteboard's own event handling: read once that is over.
+        readingBoard->setOnChange([this] {
+            if (!readAheadDue) {
+                readAheadDue = true;
+                QMetaObject::invokeMethod(
+                    threadContext.get(), [this] { readAheadNow(); }, Qt::QueuedConnection);
+            }
+        });
+    }
+    return readingBoard;
+}
+
+void SystemPasteboardReader::readAhead(std::optional<Rules> rules) {
+    const bool reads = rules && rules->preferences.ignoredAppBundleIDs.isEmpty() &&
+                       makeReadingBoard && QCoreApplication::instance();
+    {
+        const std::lock_guard lock(rulesGuard);
+        aheadRules = reads ? std::move(rules) : std::nullopt;
+    }
+    if (!reads && !thread) {
+        return;
+    }
+    startThread();
+    QMetaObject::invokeMethod(threadContext.get(), [this, reads] {
+        if (reads) {
+            readingPasteboard(); // it listens from now on
+        } else {
+            // Read under rules that no longer hold: the copies are read again when asked.
+            readAheads.clear();
+            lastRead.reset();
+            handedOver.reset();
+        }
+    });
+}
+
+void SystemPasteboardReader::readAheadNow() {
+    readAheadDue = false;
+    std::optional<Rules> rules;
+    {
+        const std::lock_guard lock(rulesGuard);
+        rules = aheadRules;
+    }
+    if (!rules) {
+        return;
+    }
+    const std::shared_ptr<Pasteboard> board = readingPasteboard();
+    const std::int64_t count = board->changeCount();
+    if ((lastRead && count <= *lastRead) || !board->isOtherProcessCopy(count)) {
+        return;
+    }
+    PasteboardReadOutcome outcome = read(*board, count, {}, rules->filter, rules->preferences);
+    const PrivacyFilter::Decision* rejection = outcome.rejection();
+    if (rejection && rejection->kind() == PrivacyFilter::Decision::Kind::denyEmptyPasteboard) {
+        return; // not ready, or replaced before it was whole: read again when asked
+    }
+    lastRead = count;
+    readAheads.push_back({count, std::move(outcome)});
+    // Nobody asked for a long while: the oldest go, as a read of the newest would skip them.
+    constexpr std::size_t maxWaiting = 64;
+    if (readAheads.size() > maxWaiting) {
+        readAheads.pop_front();
+    }
+}
+
 void SystemPasteboardReader::readSnapshotLater(const PrivacyFilter& filter,
                                                const Preferences& preferences, ReadDone done) {
     if (!makeReadingBoard || !QCoreApplication::instance()) {
         done(readSnapshot(filter, preferences));
         return;
     }
-    if (!thread) {
-        thread = std::make_unique<QThread>();
-        thread->setObjectName(QStringLiteral("clipboard reader"));
-        threadContext = std::make_unique<QObject>();
-        threadContext->moveToThread(thread.get());
-        thread->start();
-    }
+    startThread();
     // Asked on the main thread, where the workspace lives; the rest is read over there.
     QMetaObject::invokeMethod(
         threadContext.get(), [this, from = source(), filter, preferences, done = std::move(done),
                               alive = std::weak_ptr<const bool>(alive)]() mutable {
-            std::shared_ptr<Pasteboard> reading;
-            {
-                const std::lock_guard lock(readingBoardGuard);
-                if (!readingBoard) {
-                    readingBoard = makeReadingBoard();
-                }
-                reading = readingBoard;
+            const std::shared_ptr<Pasteboard> reading = readingPasteboard();
+            const std::int64_t count = reading->changeCount();
+            std::optional<PasteboardReadOutcome> outcome;
+            if (!readAheads.empty() && readAheads.back().changeCount == count) {
+                outcome = std::move(readAheads.back().outcome);
+                readAheads.pop_back();
+            } else if (handedOver == count) {
+                // Handed over already, with a request made before this change was seen there.
+                outcome = PasteboardReadOutcome::handedOverBefore();
+            } else {
+                outcome = read(*reading, count, from, filter, preferences);
+                lastRead = std::max(lastRead.value_or(count), count);
             }
-            PasteboardReadOutcome outcome = read(*reading, std::move(from), filter, preferences);
+            // Copies read ahead learn the application in front now, as a read started now would.
+            const auto fromSource = [&from](PasteboardSnapshot& copy) {
+                copy.sourceAppBundleID = from.bundleID;
+                copy.sourceAppName = from.name;
+            };
+            std::vector<PasteboardSnapshot> earlier;
+            for (ReadAhead& ahead : readAheads) {
+                if (PasteboardSnapshot* copy = ahead.outcome.snapshotValue()) {
+                    fromSource(*copy);
+                    earlier.push_back(std::move(*copy));
+                }
+            }
+            readAheads.clear();
+            if (PasteboardSnapshot* copy = outcome->snapshotValue()) {
+                fromSource(*copy);
+            }
+            const PrivacyFilter::Decision* rejection = outcome->rejection();
+            if (!rejection ||
+                rejection->kind() != PrivacyFilter::Decision::Kind::denyEmptyPasteboard) {
+                handedOver = count;
+            }
+            outcome->setEarlierCopies(std::move(earlier));
             // Told on the main thread, and only while the reader is there.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [alive, done = std::move(done), outcome = std::move(outcome)]() mutable {
+                [alive, done = std::move(done), outcome = *std::move(outcome)]() mutable {
                     if (!alive.expired()) {
                         done(std::move(outcome));
                     }
@@ -95,8 +198,14 @@ void SystemPasteboardReader::readSnapshotLater(const PrivacyFilter& filter,
 PasteboardReadOutcome SystemPasteboardReader::read(Pasteboard& board, Source source,
                                                    const PrivacyFilter& filter,
                                                    const Preferences& preferences) {
+    return read(board, board.changeCount(), std::move(source), filter, preferences);
+}
+
+PasteboardReadOutcome SystemPasteboardReader::read(Pasteboard& board, std::int64_t changeCount,
+                                                   Source source, const PrivacyFilter& filter,
+                                                   const Preferences& preferences) {
     PasteboardSnapshot snapshot;
-    snapshot.changeCount = board.changeCount();
+    snapshot.changeCount = changeCount;
     board.stayWith(snapshot.changeCount);
     const auto release = qScopeGuard([&board] { board.stayWith(std::nullopt); });
     snapshot.types = board.types();

@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,7 +26,9 @@ namespace brindlo {
 ///
 /// Given a way to make a pasteboard for reading, `readSnapshotLater` reads there, on a thread
 /// of the reader's own, so that a slow owner holds no other work up; the main thread only asks
-/// the workspace for the application in front.
+/// the workspace for the application in front. There, while it may, the reader also reads each
+/// new copy of another process as soon as that pasteboard reports it, so that copies replaced
+/// within moments are read all the same.
 class SystemPasteboardReader final : public PasteboardReading {
 public:
     /// Makes the pasteboard the reading thread reads through; called on that thread.
@@ -47,6 +50,9 @@ public:
                                        const Preferences& preferences) override;
     void readSnapshotLater(const PrivacyFilter& filter, const Preferences& preferences,
                            ReadDone done) override;
+    /// Reads ahead only where the rules ignore no application: the one in front is learned on
+    /// the main thread, when the copy is handed over.
+    void readAhead(std::optional<Rules> rules) override;
 
     const std::shared_ptr<Pasteboard>& pasteboard() const { return board; }
 
@@ -59,6 +65,14 @@ private:
     Source source() const;
     static PasteboardReadOutcome read(Pasteboard& from, Source source, const PrivacyFilter& filter,
                                       const Preferences& preferences);
+    /// Reads change `changeCount`, which must be the current one when this is called.
+    static PasteboardReadOutcome read(Pasteboard& from, std::int64_t changeCount, Source source,
+                                      const PrivacyFilter& filter, const Preferences& preferences);
+    void startThread();
+    /// On the reading thread: the pasteboard there, made on first use.
+    std::shared_ptr<Pasteboard> readingPasteboard();
+    /// On the reading thread: reads the current copy when it is another process's and new.
+    void readAheadNow();
     /// Asked only of a change that offers file URLs: on X11 the question costs a request.
     static QList<QUrl> readFileURLs(Pasteboard& from);
 
@@ -73,6 +87,22 @@ private:
     /// The reading thread's pasteboard, set there; guarded for `interruptReads`.
     std::mutex readingBoardGuard;
     std::shared_ptr<Pasteboard> readingBoard;
+    /// Set on the main thread, used on the reading thread.
+    std::mutex rulesGuard;
+    std::optional<Rules> aheadRules;
+
+    // The reading thread's own.
+    struct ReadAhead {
+        std::int64_t changeCount;
+        PasteboardReadOutcome outcome;
+    };
+    /// Read ahead and not handed over yet, oldest first.
+    std::deque<ReadAhead> readAheads;
+    /// The reading pasteboard's change read last, either way.
+    std::optional<std::int64_t> lastRead;
+    /// The change whose outcome was handed over last, when that outcome was final.
+    std::optional<std::int64_t> handedOver;
+    bool readAheadDue = false;
 };
 
 } // namespace brindlo

@@ -26,7 +26,7 @@ public:
     /// Whether moves of the change count are reported to the handler of `setOnChange`; where
     /// they are not, the count has to be polled.
     virtual bool reportsChanges() const { return false; }
-    /// Called on the main thread soon after the change count moved; it must not read the
+    /// Called on the pasteboard's thread soon after the change count moved; it must not read the
     /// pasteboard from inside the call. Replaces the previous handler; an empty one stops it.
     void setOnChange(std::function<void()> handler) { changeHandler = std::move(handler); }
     /// Whether every answer read since change `changeCount` began came from the owner of that
@@ -74,6 +74,12 @@ public:
     /// Whether the last change was the owner going away (it quit or closed its window) with
     /// nobody taking its place, rather than a copy or a deliberate clear.
     virtual bool ownerVanished() const { return false; }
+    /// Whether change `changeCount` is the current one and a copy of another process, which may
+    /// be read without being asked to.
+    virtual bool isOtherProcessCopy(std::int64_t changeCount) const {
+        Q_UNUSED(changeCount);
+        return false;
+    }
     /// Whether anybody owns the pasteboard now, asked of the system at the time of the call.
     virtual bool hasOwner() const { return true; }
 

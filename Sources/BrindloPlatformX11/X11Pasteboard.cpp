@@ -74,6 +74,7 @@ X11Pasteboard::X11Pasteboard(std::chrono::milliseconds readBudget, Thread thread
             const xcb_window_t owner = watcher->owner();
             if (owner != XCB_WINDOW_NONE && !ownedByThisProcess(owner)) {
                 watcher->prefetchTargets();
+                reportChange();
             }
         });
     } else {
@@ -97,7 +98,13 @@ void X11Pasteboard::stayWith(std::optional<std::int64_t> changeCount) const {
 }
 
 bool X11Pasteboard::reportsChanges() const {
-    return thread == Thread::main && watcher->isConnected();
+    return watcher->isConnected();
+}
+
+bool X11Pasteboard::isOtherProcessCopy(std::int64_t changeCount) const {
+    const X11ClipboardWatcher::State state = watcher->state();
+    return state.count == changeCount && state.owner != XCB_WINDOW_NONE &&
+           !ownedByThisProcess(state.owner);
 }
 
 void X11Pasteboard::interruptReads() {

@@ -41,8 +41,10 @@ public:
     /// Answers are told apart by the order of events: one that came before the news of a newer
     /// owner belongs to the change it was asked of.
     bool readsBelongTo(std::int64_t changeCount) const override;
-    /// Owner changes are reported as their XFixes events arrive.
+    /// Owner changes are reported as their XFixes events arrive; on the reading thread only
+    /// new copies of other processes.
     bool reportsChanges() const override;
+    bool isOtherProcessCopy(std::int64_t changeCount) const override;
     /// Answers what the old owner was asked before the server handed the clipboard on.
     void stayWith(std::optional<std::int64_t> changeCount) const override;
     QStringList types() const override;

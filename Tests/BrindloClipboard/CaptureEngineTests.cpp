@@ -346,3 +346,67 @@ TEST_F(CaptureEngineTest, AReportingPasteboardIsReadOnItsReportsThroughTheSameFi
     EXPECT_EQ(pasteboard->dataRequestCount(), 0);
     EXPECT_EQ(store->inserts, 1);
 }
+
+namespace {
+
+// A reader that answers with the outcomes a test gives it, in turn.
+class ScriptedReader final : public PasteboardReading {
+public:
+    std::int64_t count = 0;
+    bool vanished = false;
+    std::vector<PasteboardReadOutcome> script;
+
+    std::int64_t changeCount() const override { return count; }
+    bool ownerVanished() const override { return vanished; }
+    PasteboardReadOutcome readSnapshot(const PrivacyFilter&, const Preferences&) override {
+        PasteboardReadOutcome next = script.front();
+        script.erase(script.begin());
+        return next;
+    }
+};
+
+PasteboardSnapshot textSnapshot(const QByteArray& text) {
+    PasteboardSnapshot snapshot;
+    snapshot.types = {PasteboardUTI::utf8PlainText};
+    snapshot.representations = {{PasteboardUTI::utf8PlainText, text}};
+    return snapshot;
+}
+
+} // namespace
+
+TEST_F(CaptureEngineTest, CopiesReadAheadAreRecordedFirstAndAChangeHandedOverBeforeIsTheirs) {
+    const auto reader = std::make_shared<ScriptedReader>();
+    CaptureEngine engine(reader, store, Preferences::defaults(), slow);
+    engine.setOnEvent([this](const Event& event) { events.push_back(event); });
+    std::optional<ClipItem> offeredAgain;
+    engine.setOnOwnerVanished([&](const ClipItem& item) { offeredAgain = item; });
+    engine.start(false);
+
+    // One read brings two copies: the one read ahead first.
+    PasteboardReadOutcome both = PasteboardReadOutcome::snapshot(textSnapshot("newer"));
+    both.setEarlierCopies({textSnapshot("older")});
+    reader->script = {both, PasteboardReadOutcome::handedOverBefore()};
+    reader->count = 1;
+    engine.pollNow();
+    // The next change is the newer copy, handed over already: it is recorded once, and a
+    // handover waits for that recording, still under way.
+    reader->count = 2;
+    engine.pollNow();
+    std::optional<bool> settled;
+    engine.whenCurrentChangeSettles([&](bool recorded) { settled = recorded; });
+    EXPECT_FALSE(settled);
+    ASSERT_TRUE(waitForEvents(2));
+    QTest::qWait(50);
+    ASSERT_EQ(events.size(), 2u);
+    ASSERT_TRUE(events[0].as<Event::Captured>() && events[1].as<Event::Captured>());
+    EXPECT_EQ(events[0].as<Event::Captured>()->item.title, u"older"_qs);
+    EXPECT_EQ(events[1].as<Event::Captured>()->item.title, u"newer"_qs);
+    EXPECT_EQ(settled, true);
+
+    // Its owner quits: the newer copy is the one offered again.
+    reader->count = 3;
+    reader->vanished = true;
+    engine.pollNow();
+    ASSERT_TRUE(offeredAgain);
+    EXPECT_EQ(offeredAgain->title, u"newer"_qs);
+}

@@ -22,6 +22,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -82,6 +83,19 @@ protected:
     waitForEvents(std::size_t count,
                   std::chrono::milliseconds timeout = std::chrono::milliseconds(test::patienceMs)) {
         return waitUntil([&] { return events.size() >= count; }, timeout);
+    }
+
+    // A selection peer started without running the event loop, as on a busy main thread.
+    static std::unique_ptr<QProcess, void (*)(QProcess*)>
+    startUnwatched(const QStringList& arguments) {
+        std::unique_ptr<QProcess, void (*)(QProcess*)> peer(new QProcess, [](QProcess* process) {
+            process->kill();
+            process->waitForFinished();
+            delete process;
+        });
+        peer->setStandardOutputFile(QProcess::nullDevice());
+        peer->start(QStringLiteral(BRINDLO_SELECTION_PEER), arguments);
+        return peer;
     }
 
     QList<ClipPayload> payloadsOf(const ClipItem& item) {
@@ -612,6 +626,57 @@ TEST_F(X11CaptureTests, EveryCopyOfABurstWhoseTextWasReadIsKeptInOrder) {
     EXPECT_EQ(test::await(store->count()), 20);
     // One text request per copy: none was read twice, and nothing but text was asked for.
     EXPECT_EQ(test::readLines(log).count(QStringLiteral("data UTF8_STRING")), 20);
+}
+
+TEST_F(X11CaptureTests, CopiesMadeWhileTheMainThreadIsBusyAreReadAndKeptInOrder) {
+    // The main thread handles no event while five copies come and go, each replaced the moment
+    // it answered: the reader reads them on its own, and they are recorded in order once the
+    // main thread is back.
+    const QString log = test::writeTemporaryFile(QStringLiteral("busy.log"), {});
+    const auto burst = startUnwatched({QStringLiteral("--log"), log, QStringLiteral("--burst"),
+                                       QStringLiteral("5"), QStringLiteral("UTF8_STRING=copy")});
+    const auto answered = [&] {
+        return test::readLines(log).count(QStringLiteral("data UTF8_STRING"));
+    };
+    QElapsedTimer busy;
+    busy.start();
+    while (answered() < 5 && busy.elapsed() < 4 * test::patienceMs) {
+        QThread::msleep(5);
+    }
+    ASSERT_EQ(answered(), 5);
+    ASSERT_TRUE(waitForEvents(5));
+    QStringList titles;
+    for (const Event& event : events) {
+        const auto* captured = event.as<Event::Captured>();
+        ASSERT_TRUE(captured);
+        titles.append(captured->item.title);
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("copy 1"), QStringLiteral("copy 2"),
+                                   QStringLiteral("copy 3"), QStringLiteral("copy 4"),
+                                   QStringLiteral("copy 5")}));
+    EXPECT_EQ(test::await(store->count()), 5);
+}
+
+TEST_F(X11CaptureTests, WithAnIgnoredApplicationNothingIsReadBeforeTheMainThreadKnowsTheSource) {
+    // Whether a copy comes from an ignored application is learned on the main thread: until it
+    // has looked, the reader asks a new copy for its formats alone.
+    Preferences preferences;
+    preferences.ignoredAppBundleIDs = {QStringLiteral("org.example.Vault")};
+    engine->setPreferences(preferences);
+    const QString log = test::writeTemporaryFile(QStringLiteral("ignored.log"), {});
+    const auto peer =
+        startUnwatched({QStringLiteral("--log"), log, QStringLiteral("UTF8_STRING=not yet")});
+    QElapsedTimer busy;
+    busy.start();
+    while (!test::readLines(log).contains(QStringLiteral("targets")) &&
+           busy.elapsed() < 4 * test::patienceMs) {
+        QThread::msleep(5);
+    }
+    // Long enough for a read that did not wait for the main thread to have asked.
+    QThread::msleep(300);
+    EXPECT_EQ(test::readLines(log), QStringList{QStringLiteral("targets")});
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_TRUE(events.at(0).as<Event::Captured>());
 }
 
 TEST_F(X11CaptureTests, TheFormatsOfACopyAreAskedForTogetherOnceItsTargetsAllowIt) {
