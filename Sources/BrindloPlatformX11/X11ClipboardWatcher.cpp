@@ -314,7 +314,7 @@ void X11ClipboardWatcher::prefetchTargets() {
 }
 
 void X11ClipboardWatcher::prefetch(const QStringList& targets) {
-    if (converting) {
+    if (converting && convertingChange != keptChange) {
         return; // the conversion awaited decides what its answers are worth
     }
     drain();
@@ -351,6 +351,7 @@ X11ClipboardWatcher::Data X11ClipboardWatcher::convert(std::int64_t change, xcb_
                                                        Clock::time_point deadline,
                                                        qsizetype maxBytes) {
     converting = true;
+    convertingChange = change;
     const auto done = qScopeGuard([this] { converting = false; });
     drain();
     if (!connected) {

@@ -102,7 +102,7 @@ public:
     void keepRequestsOf(std::optional<std::int64_t> change) { keptChange = change; }
     /// Asks the current owner for these targets at once, each into a property of its own, so
     /// that `fetchData` of each finds its answer on the way; asks nothing more than that would.
-    /// Does nothing while a conversion is awaited.
+    /// Does nothing while a conversion is awaited, unless its change's requests are kept.
     void prefetch(const QStringList& targets);
     /// Asks the current owner for its targets ahead, for `fetchTargets` to find the answer on
     /// the way; does nothing while a conversion is awaited.
@@ -180,8 +180,10 @@ private:
     /// answer is there.
     xcb_atom_t awaitedProperty = XCB_ATOM_NONE;
     bool incrementArrived = false;
-    /// Inside a conversion: events handled now must not start new requests.
+    /// Inside a conversion: events handled now must not start new requests, unless they leave
+    /// the requests of the change converted alone.
     bool converting = false;
+    std::int64_t convertingChange = 0;
     std::optional<xcb_timestamp_t> propertyTime;
     std::optional<std::int64_t> keptChange;
 
