@@ -131,6 +131,84 @@ void copyToFirstDataRequest(benchmark::State& state) {
 }
 BENCHMARK(copyToFirstDataRequest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
+// Twenty copies `state.range(0)` ms apart, each from a window of its own whose owner answers
+// at once, also after it was replaced: how many the capture records (the time is from the first
+// copy to the last record). With `state.range(1)` the main thread is busy with other work for the
+// whole burst, and only then gets to its events.
+void burstOfCopies(benchmark::State& state) {
+    if (!hasDisplay(state)) {
+        return;
+    }
+    Owner owner;
+    if (!owner.isConnected()) {
+        state.SkipWithError("the owner has no X connection");
+        return;
+    }
+    auto reader = std::make_shared<brindlo::SystemPasteboardReader>(
+        std::make_shared<brindlo::X11Pasteboard>(), nullptr, [] {
+            return std::make_shared<brindlo::X11Pasteboard>(
+                std::chrono::seconds(5), brindlo::X11Pasteboard::Thread::reading);
+        });
+    brindlo::CaptureEngine engine(reader, std::make_shared<brindlo::InMemoryClipboardStore>(),
+                                  brindlo::Preferences{});
+    int recorded = 0;
+    Clock::time_point lastRecord;
+    engine.setOnEvent([&](const brindlo::CaptureEngine::Event& event) {
+        using Event = brindlo::CaptureEngine::Event;
+        if (event.as<Event::Captured>() || event.as<Event::Deduplicated>()) {
+            ++recorded;
+            lastRecord = Clock::now();
+        }
+    });
+    engine.start(false);
+    // Runs the event loop until `until`, sleeping while nothing happens.
+    const auto runUntil = [](Clock::time_point until) {
+        while (Clock::now() < until) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+            QTimer::singleShot(std::max<std::chrono::milliseconds>(left, {}), Qt::PreciseTimer,
+                               [] {});
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    };
+    constexpr int copies = 20;
+    const auto spacing = std::chrono::milliseconds(state.range(0));
+    const bool busy = state.range(1) != 0;
+    std::vector<double> kept;
+    for (auto _ : state) {
+        recorded = 0;
+        const Clock::time_point start = Clock::now();
+        for (int copy = 1; copy <= copies; ++copy) {
+            owner.copy();
+            if (busy) {
+                std::this_thread::sleep_until(start + copy * spacing);
+            } else {
+                runUntil(start + copy * spacing);
+            }
+        }
+        // Settled once nothing more was recorded for a while.
+        const Clock::time_point deadline = Clock::now() + patience;
+        int seen = -1;
+        while (seen != recorded && Clock::now() < deadline) {
+            seen = recorded;
+            runUntil(Clock::now() + std::chrono::milliseconds(300));
+        }
+        state.SetIterationTime(std::chrono::duration<double>(lastRecord - start).count());
+        kept.push_back(recorded);
+    }
+    state.counters["kept_of_20"] = percentile(kept, 0.5);
+    state.counters["fewest_kept"] = percentile(kept, 0.0);
+    engine.stop();
+}
+BENCHMARK(burstOfCopies)
+    ->ArgNames({"ms_apart", "main_busy"})
+    ->Args({10, 0})
+    ->Args({2, 0})
+    ->Args({1, 0})
+    ->Args({10, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
 /// The least any reader can take: hears of the copy, asks for the targets, then for the text.
 void bareClientFloor(benchmark::State& state) {
     if (!hasDisplay(state)) {
