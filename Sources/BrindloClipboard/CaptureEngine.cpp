@@ -263,11 +263,15 @@ void CaptureEngine::recorded(std::int64_t changeCount, const Event& event) {
     if (recordingChange == changeCount) {
         recordingChange.reset();
     }
-    if (contentChange == changeCount) {
+    // Recorded while the next read goes on, the copy may yet turn out to be that change's too.
+    std::optional<ClipItem>* slot = contentChange == changeCount                    ? &kept
+                                    : reading && contentChangeBefore == changeCount ? &keptBefore
+                                                                                    : nullptr;
+    if (slot) {
         if (const auto* captured = event.as<Event::Captured>()) {
-            kept = captured->item;
+            *slot = captured->item;
         } else if (const auto* deduplicated = event.as<Event::Deduplicated>()) {
-            kept = deduplicated->item;
+            *slot = deduplicated->item;
         }
     }
     const QPointer<CaptureEngine> self(this);

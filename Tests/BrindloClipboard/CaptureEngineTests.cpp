@@ -349,11 +349,13 @@ TEST_F(CaptureEngineTest, AReportingPasteboardIsReadOnItsReportsThroughTheSameFi
 
 namespace {
 
-// A reader that answers with the outcomes a test gives it, in turn.
+// A reader that answers with the outcomes a test gives it, in turn; while `holding`, an answer
+// waits for `release`.
 class ScriptedReader final : public PasteboardReading {
 public:
     std::int64_t count = 0;
     bool vanished = false;
+    bool holding = false;
     std::vector<PasteboardReadOutcome> script;
 
     std::int64_t changeCount() const override { return count; }
@@ -363,6 +365,18 @@ public:
         script.erase(script.begin());
         return next;
     }
+    void readSnapshotLater(const PrivacyFilter& filter, const Preferences& preferences,
+                           ReadDone done) override {
+        if (holding) {
+            held = std::move(done);
+        } else {
+            done(readSnapshot(filter, preferences));
+        }
+    }
+    void release() { std::exchange(held, nullptr)(readSnapshot({}, {})); }
+
+private:
+    ReadDone held;
 };
 
 PasteboardSnapshot textSnapshot(const QByteArray& text) {
@@ -375,38 +389,48 @@ PasteboardSnapshot textSnapshot(const QByteArray& text) {
 } // namespace
 
 TEST_F(CaptureEngineTest, CopiesReadAheadAreRecordedFirstAndAChangeHandedOverBeforeIsTheirs) {
-    const auto reader = std::make_shared<ScriptedReader>();
-    CaptureEngine engine(reader, store, Preferences::defaults(), slow);
-    engine.setOnEvent([this](const Event& event) { events.push_back(event); });
-    std::optional<ClipItem> offeredAgain;
-    engine.setOnOwnerVanished([&](const ClipItem& item) { offeredAgain = item; });
-    engine.start(false);
+    // The next change is the newer copy, handed over already: its recording stands for it,
+    // whether it ends before or after the answer for that change comes.
+    for (const bool answerComesLate : {false, true}) {
+        SCOPED_TRACE(answerComesLate);
+        events.clear();
+        const auto reader = std::make_shared<ScriptedReader>();
+        CaptureEngine engine(reader, store, Preferences::defaults(), slow);
+        engine.setOnEvent([this](const Event& event) { events.push_back(event); });
+        std::optional<ClipItem> offeredAgain;
+        engine.setOnOwnerVanished([&](const ClipItem& item) { offeredAgain = item; });
+        engine.start(false);
 
-    // One read brings two copies: the one read ahead first.
-    PasteboardReadOutcome both = PasteboardReadOutcome::snapshot(textSnapshot("newer"));
-    both.setEarlierCopies({textSnapshot("older")});
-    reader->script = {both, PasteboardReadOutcome::handedOverBefore()};
-    reader->count = 1;
-    engine.pollNow();
-    // The next change is the newer copy, handed over already: it is recorded once, and a
-    // handover waits for that recording, still under way.
-    reader->count = 2;
-    engine.pollNow();
-    std::optional<bool> settled;
-    engine.whenCurrentChangeSettles([&](bool recorded) { settled = recorded; });
-    EXPECT_FALSE(settled);
-    ASSERT_TRUE(waitForEvents(2));
-    QTest::qWait(50);
-    ASSERT_EQ(events.size(), 2u);
-    ASSERT_TRUE(events[0].as<Event::Captured>() && events[1].as<Event::Captured>());
-    EXPECT_EQ(events[0].as<Event::Captured>()->item.title, u"older"_qs);
-    EXPECT_EQ(events[1].as<Event::Captured>()->item.title, u"newer"_qs);
-    EXPECT_EQ(settled, true);
+        // One read brings two copies: the one read ahead first.
+        PasteboardReadOutcome both = PasteboardReadOutcome::snapshot(
+            textSnapshot("newer " + QByteArray::number(answerComesLate)));
+        both.setEarlierCopies({textSnapshot("older " + QByteArray::number(answerComesLate))});
+        reader->script = {both, PasteboardReadOutcome::handedOverBefore()};
+        reader->count = 1;
+        engine.pollNow();
+        reader->count = 2;
+        reader->holding = answerComesLate;
+        engine.pollNow();
+        std::optional<bool> settled;
+        engine.whenCurrentChangeSettles([&](bool recorded) { settled = recorded; });
+        EXPECT_FALSE(settled); // a handover waits for the recording
+        ASSERT_TRUE(waitForEvents(2));
+        if (answerComesLate) {
+            EXPECT_FALSE(settled);
+            reader->release();
+        }
+        QTest::qWait(50);
+        ASSERT_EQ(events.size(), 2u);
+        ASSERT_TRUE(events[0].as<Event::Captured>() && events[1].as<Event::Captured>());
+        EXPECT_TRUE(events[0].as<Event::Captured>()->item.title.startsWith(u"older"_qs));
+        EXPECT_TRUE(events[1].as<Event::Captured>()->item.title.startsWith(u"newer"_qs));
+        EXPECT_EQ(settled, true);
 
-    // Its owner quits: the newer copy is the one offered again.
-    reader->count = 3;
-    reader->vanished = true;
-    engine.pollNow();
-    ASSERT_TRUE(offeredAgain);
-    EXPECT_EQ(offeredAgain->title, u"newer"_qs);
+        // Its owner quits: the newer copy is the one offered again.
+        reader->count = 3;
+        reader->vanished = true;
+        engine.pollNow();
+        ASSERT_TRUE(offeredAgain);
+        EXPECT_TRUE(offeredAgain->title.startsWith(u"newer"_qs));
+    }
 }
