@@ -136,7 +136,7 @@ SearchIndex::SearchIndex(const QList<ClipItem>& items) : items(items) {
     }
     foldedScalars.reserve(titleUnits);
     scalarFlags.reserve(titleUnits);
-    titleStarts.reserve(std::size_t(items.size()) + 1);
+    extents.reserve(std::size_t(items.size()));
     std::vector<char32_t> unfolded;
     for (const ClipItem& item : items) {
         appendEntry(item, unfolded);
@@ -148,7 +148,7 @@ void SearchIndex::appendEntry(const ClipItem& item, std::vector<char32_t>& unfol
     appendScalars(brindloFolded(item.title), foldedScalars);
     const std::size_t n = foldedScalars.size() - start;
     scalarFlags.resize(foldedScalars.size(), 0);
-    titleStarts.push_back(foldedScalars.size());
+    extents.push_back({start, n});
     if (n == 0) {
         return;
     }
@@ -175,41 +175,60 @@ void SearchIndex::appendEntry(const ClipItem& item, std::vector<char32_t>& unfol
 }
 
 void SearchIndex::insert(qsizetype position, const ClipItem& item) {
-    const SearchIndex entry(QList<ClipItem>{item});
-    const std::size_t at = titleStarts[std::size_t(position)];
-    const std::size_t length = entry.foldedScalars.size();
-    foldedScalars.insert(foldedScalars.begin() + std::ptrdiff_t(at), entry.foldedScalars.begin(),
-                         entry.foldedScalars.end());
-    scalarFlags.insert(scalarFlags.begin() + std::ptrdiff_t(at), entry.scalarFlags.begin(),
-                       entry.scalarFlags.end());
-    titleStarts.insert(titleStarts.begin() + std::ptrdiff_t(position) + 1, at);
-    for (auto it = titleStarts.begin() + std::ptrdiff_t(position) + 1; it != titleStarts.end();
-         ++it) {
-        *it += length;
-    }
+    std::vector<char32_t> unfolded;
+    appendEntry(item, unfolded);
+    const Extent added = extents.back();
+    extents.pop_back();
+    extents.insert(extents.begin() + std::ptrdiff_t(position), added);
     items.insert(position, item);
 }
 
 void SearchIndex::remove(qsizetype position) {
-    const std::size_t at = titleStarts[std::size_t(position)];
-    const std::size_t length = titleStarts[std::size_t(position) + 1] - at;
-    foldedScalars.erase(foldedScalars.begin() + std::ptrdiff_t(at),
-                        foldedScalars.begin() + std::ptrdiff_t(at + length));
-    scalarFlags.erase(scalarFlags.begin() + std::ptrdiff_t(at),
-                      scalarFlags.begin() + std::ptrdiff_t(at + length));
-    titleStarts.erase(titleStarts.begin() + std::ptrdiff_t(position) + 1);
-    for (auto it = titleStarts.begin() + std::ptrdiff_t(position) + 1; it != titleStarts.end();
-         ++it) {
-        *it -= length;
-    }
+    unusedScalars += extents[std::size_t(position)].length;
+    extents.erase(extents.begin() + std::ptrdiff_t(position));
     items.removeAt(position);
+    compactIfSparse();
+}
+
+void SearchIndex::compactIfSparse() {
+    // Removed titles leave their scalars behind until they outweigh the live ones.
+    if (unusedScalars <= foldedScalars.size() / 2) {
+        return;
+    }
+    std::vector<char32_t> scalars;
+    std::vector<std::uint8_t> flags;
+    scalars.reserve(foldedScalars.size() - unusedScalars);
+    flags.reserve(foldedScalars.size() - unusedScalars);
+    for (Extent& extent : extents) {
+        const auto from = std::ptrdiff_t(extent.start);
+        const auto to = std::ptrdiff_t(extent.start + extent.length);
+        extent.start = scalars.size();
+        scalars.insert(scalars.end(), foldedScalars.begin() + from, foldedScalars.begin() + to);
+        flags.insert(flags.end(), scalarFlags.begin() + from, scalarFlags.begin() + to);
+    }
+    foldedScalars = std::move(scalars);
+    scalarFlags = std::move(flags);
+    unusedScalars = 0;
 }
 
 SearchIndex::Title SearchIndex::title(qsizetype index) const {
-    const std::size_t start = titleStarts[std::size_t(index)];
-    const std::size_t length = titleStarts[std::size_t(index) + 1] - start;
-    return {std::span(foldedScalars).subspan(start, length),
-            std::span(scalarFlags).subspan(start, length)};
+    const Extent extent = extents[std::size_t(index)];
+    return {std::span(foldedScalars).subspan(extent.start, extent.length),
+            std::span(scalarFlags).subspan(extent.start, extent.length)};
+}
+
+bool operator==(const SearchIndex& a, const SearchIndex& b) {
+    if (a.items != b.items) {
+        return false;
+    }
+    for (qsizetype i = 0; i < a.count(); ++i) {
+        const SearchIndex::Title x = a.title(i);
+        const SearchIndex::Title y = b.title(i);
+        if (!std::ranges::equal(x.folded, y.folded) || !std::ranges::equal(x.flags, y.flags)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QList<ClipItem> SearchIndex::allItems() const {

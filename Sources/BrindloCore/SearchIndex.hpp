@@ -26,7 +26,8 @@ public:
     /// Takes the item at `position` out.
     void remove(qsizetype position);
 
-    friend bool operator==(const SearchIndex&, const SearchIndex&) = default;
+    /// Equal items with equally folded titles, however each index was built.
+    friend bool operator==(const SearchIndex& a, const SearchIndex& b);
 
     /// Title matches first by score, search-text matches after them, pinned items before all
     /// others; an empty query lists every item in index order.
@@ -54,11 +55,19 @@ private:
     static bool fuzzyMatch(std::span<const char32_t> needle, Title title, std::int64_t& score,
                            std::vector<ScalarRange>& ranges);
 
+    // Folded titles where they were appended, so a copy put in at the top shifts no scalars.
+    struct Extent {
+        std::size_t start;
+        std::size_t length;
+    };
+    void compactIfSparse();
+
     QList<ClipItem> items;
-    // All folded titles back to back; title i spans [titleStarts[i], titleStarts[i + 1]).
+    // The folded titles' scalars and flags, each title contiguous; extents[i] is item i's.
     std::vector<char32_t> foldedScalars;
     std::vector<std::uint8_t> scalarFlags;
-    std::vector<std::size_t> titleStarts{0};
+    std::vector<Extent> extents;
+    std::size_t unusedScalars = 0; // left behind by removed titles
 };
 
 } // namespace brindlo

@@ -32,6 +32,12 @@ PopupCategoryTab::PopupCategoryTab(ClipCategory category, QWidget* parent)
 }
 
 void PopupCategoryTab::setState(bool isSelected, qsizetype count) {
+    // Every copy sets the tabs again, mostly to what they show already: no layout, repaint or
+    // accessibility update for that.
+    if (stateShown && isSelected == selected && count == number) {
+        return;
+    }
+    stateShown = true;
     selected = isSelected;
     number = count;
     const QString title = ClipCategories::title(tabCategory);

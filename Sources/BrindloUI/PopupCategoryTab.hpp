@@ -26,6 +26,7 @@ private:
     ClipCategory tabCategory;
     bool selected = false;
     qsizetype number = 0;
+    bool stateShown = false;
 };
 
 } // namespace brindlo

@@ -107,7 +107,11 @@ void PopupKeyLegend::setSearchFocused(bool searchFocused, bool animated) {
 }
 
 void PopupKeyLegend::setItemCount(qsizetype count) {
-    itemCount->setText(ItemCount::text(count));
+    const QString text = ItemCount::text(count);
+    if (text == itemCount->text()) {
+        return; // the same count after most copies: the hints fit as they did
+    }
+    itemCount->setText(text);
     fitHints();
 }
 

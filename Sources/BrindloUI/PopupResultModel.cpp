@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace brindlo {
 
@@ -13,6 +14,8 @@ namespace {
 
 // More row operations than this for one change, and a reset costs the list less.
 constexpr int operationLimit = 32;
+// Up to this many edited ids are looked up by a scan, not a hash.
+constexpr qsizetype shortEditList = 16;
 
 QList<QUuid> idsOf(const QList<SearchResult>& results) {
     QList<QUuid> ids;
@@ -152,21 +155,49 @@ bool PopupResultModel::followEdit(const QList<QUuid>& edited) {
         ++end;
     }
     const qsizetype targetEnd = target.size() - end;
-    QSet<QUuid> staying;
+    const qsizetype shownEnd = shown.size() - end;
+    // Which shown rows stay. Rows that were not edited keep their order, so one pass over both
+    // ranges pairs them; only the edited ids, a handful, are looked up (a set when there are
+    // many). A row paired wrongly comes out as removed and inserted again, which ends in the same
+    // rows; the check at the end catches anything else.
+    const QSet<QUuid> manyEdited =
+        edited.size() > shortEditList ? QSet<QUuid>(edited.cbegin(), edited.cend()) : QSet<QUuid>();
+    const auto isEdited = [&](const QUuid& id) {
+        return edited.size() > shortEditList ? manyEdited.contains(id) : edited.contains(id);
+    };
+    QSet<QUuid> editedStaying;
     for (qsizetype row = start; row < targetEnd; ++row) {
-        staying.insert(target[row].item.id);
+        if (isEdited(target[row].item.id)) {
+            editedStaying.insert(target[row].item.id);
+        }
     }
+    std::vector<bool> stays(std::size_t(std::max<qsizetype>(0, shownEnd - start)), false);
+    for (qsizetype row = start, next = start; row < shownEnd; ++row) {
+        const QUuid& id = shown[row];
+        if (isEdited(id)) {
+            stays[std::size_t(row - start)] = editedStaying.contains(id);
+            continue;
+        }
+        while (next < targetEnd && isEdited(target[next].item.id)) {
+            ++next;
+        }
+        if (next < targetEnd && target[next].item.id == id) {
+            stays[std::size_t(row - start)] = true;
+            ++next;
+        }
+    }
+    const auto staying = [&](qsizetype row) { return bool(stays[std::size_t(row - start)]); };
 
     int operations = 0;
     bool structural = false;
     // Out with the rows that went, a run of neighbours at a time, last first.
-    for (qsizetype row = shown.size() - end - 1; row >= start;) {
-        if (staying.contains(shown[row])) {
+    for (qsizetype row = shownEnd - 1; row >= start;) {
+        if (staying(row)) {
             --row;
             continue;
         }
         qsizetype first = row;
-        while (first - 1 >= start && !staying.contains(shown[first - 1])) {
+        while (first - 1 >= start && !staying(first - 1)) {
             --first;
         }
         if (++operations > operationLimit) {

@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace brindlo {
@@ -11,7 +12,10 @@ namespace brindlo {
 namespace {
 
 // The ids of one change: a handful, so a scan beats hashing every id of the list against them;
-// a long list (a large trim) is hashed.
+// a long list (a large trim) is hashed. Each change asks it once per item of a full history, so
+// the scan stays inline.
+static_assert(sizeof(QUuid) == 16); // four fields, no padding: bytes equal when the ids are
+
 class IDSet {
 public:
     void insert(const QUuid& id) {
@@ -23,7 +27,12 @@ public:
         }
     }
     bool contains(const QUuid& id) const {
-        return list.size() < shortList ? list.contains(id) : set.contains(id);
+        if (list.size() >= shortList) {
+            return set.contains(id);
+        }
+        return std::any_of(list.cbegin(), list.cend(), [&](const QUuid& each) {
+            return std::memcmp(&each, &id, sizeof(QUuid)) == 0;
+        });
     }
 
 private:
@@ -195,31 +204,44 @@ void PopupViewModel::update(const QList<ClipItem>& changed, const QList<QUuid>& 
         items_.insert(std::upper_bound(items_.cbegin(), items_.cend(), item, listsBefore), item);
     }
     if (trimLimit) {
-        std::vector<const ClipItem*> unpinned;
-        for (const ClipItem& item : items_) {
-            if (!item.isPinned) {
-                unpinned.push_back(&item);
+        // As the store's trim: the items just stored count first and are never cut, whatever
+        // their creation date says after a clock was set back. Of the others the oldest go, and
+        // of equally old ones the one listed last.
+        struct Candidate {
+            const ClipItem* item;
+            qsizetype position;
+        };
+        std::vector<Candidate> others;
+        others.reserve(std::size_t(items_.size()));
+        qsizetype storedUnpinned = 0;
+        for (qsizetype i = 0; i < items_.size(); ++i) {
+            const ClipItem& item = items_[i];
+            if (item.isPinned) {
+                continue;
+            }
+            if (changedIDs.contains(item.id)) {
+                ++storedUnpinned;
+            } else {
+                others.push_back({&item, i});
             }
         }
-        const auto limit = std::size_t(std::max<std::int64_t>(0, *trimLimit));
-        if (unpinned.size() > limit) {
-            // As the store's trim: the items just stored count first and are never cut, whatever
-            // their creation date says after a clock was set back.
-            std::stable_sort(unpinned.begin(), unpinned.end(),
-                             [&](const ClipItem* a, const ClipItem* b) {
-                                 const bool aStored = changedIDs.contains(a->id);
-                                 if (aStored != changedIDs.contains(b->id)) {
-                                     return aStored;
-                                 }
-                                 return b->createdAt < a->createdAt;
-                             });
-            IDSet trimmed;
-            for (std::size_t i = limit; i < unpinned.size(); ++i) {
-                if (changedIDs.contains(unpinned[i]->id)) {
-                    continue;
+        const auto limit = std::max<std::int64_t>(0, *trimLimit);
+        const auto room = std::size_t(std::max<std::int64_t>(0, limit - storedUnpinned));
+        if (others.size() > room) {
+            const auto cut = std::ptrdiff_t(others.size() - room);
+            const auto cutFirst = [](const Candidate& a, const Candidate& b) {
+                if (a.item->createdAt != b.item->createdAt) {
+                    return a.item->createdAt < b.item->createdAt;
                 }
-                trimmed.insert(unpinned[i]->id);
-                gone.insert(unpinned[i]->id);
+                return a.position > b.position;
+            };
+            if (cut < std::ptrdiff_t(others.size())) {
+                std::nth_element(others.begin(), others.begin() + cut - 1, others.end(), cutFirst);
+            }
+            IDSet trimmed;
+            for (auto it = others.cbegin(); it != others.cbegin() + cut; ++it) {
+                trimmed.insert(it->item->id);
+                gone.insert(it->item->id);
             }
             items_.removeIf([&](const ClipItem& item) { return trimmed.contains(item.id); });
         }

@@ -205,3 +205,30 @@ TEST(SearchIndexTests, CountsAndListsItsItems) {
     EXPECT_FALSE(index.isEmpty());
     EXPECT_EQ(index.allItems(), items);
 }
+
+// Items put in and taken out one at a time (the popup after each copy, past the point where the
+// removed titles' space is reclaimed) search as an index built from the same list.
+TEST(SearchIndexTests, PutInAndTakenOutOneAtATimeSearchesAsBuiltWhole) {
+    QList<ClipItem> list;
+    for (int i = 0; i < 20; ++i) {
+        list.append(makeItem(QStringLiteral("Item %1 needleCase").arg(i)));
+    }
+    SearchIndex index(list);
+    for (int i = 0; i < 60; ++i) {
+        const ClipItem added =
+            makeItem(i % 3 == 0 ? QString() : QStringLiteral("copy %1 Needle_x").arg(i));
+        const qsizetype at = i % 4 == 0 ? list.size() / 2 : 0;
+        index.insert(at, added);
+        list.insert(at, added);
+        const qsizetype out = i % 5 == 0 ? 3 : list.size() - 1;
+        index.remove(out);
+        list.removeAt(out);
+        ASSERT_EQ(index, SearchIndex(list)) << "after change " << i;
+    }
+    for (const auto mode : {SearchMode::substring, SearchMode::fuzzy}) {
+        EXPECT_EQ(index.search(QStringLiteral("needle"), mode),
+                  SearchIndex(list).search(QStringLiteral("needle"), mode));
+        EXPECT_EQ(index.search(QStringLiteral("nc"), mode),
+                  SearchIndex(list).search(QStringLiteral("nc"), mode));
+    }
+}
