@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractEventDispatcher>
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QFuture>
@@ -8,7 +9,9 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <coroutine>
 #include <exception>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -36,11 +39,57 @@ public:
     /// loop there). Exceptions reach the caller unchanged.
     template <typename Work>
     QCoro::Task<std::invoke_result_t<Work&>> run(Work work) {
-        auto future = submit(std::move(work));
-        co_return co_await future;
+        Handoff<Work> handoff(threads, std::move(work)); // named: GCC 12 and co_await temporaries
+        co_return co_await handoff;
     }
 
 private:
+    // The way back is one event posted to the awaiting thread: a QFuture would post three
+    // (started, result, finished), each a wake-up of that thread, on every store operation.
+    template <typename Work>
+    class Handoff final {
+    public:
+        using Result = std::invoke_result_t<Work&>;
+
+        Handoff(QThreadPool& threads, Work work) : threads(threads), work(std::move(work)) {}
+
+        bool await_ready() const noexcept { return false; }
+
+        void await_suspend(std::coroutine_handle<> awaiting) {
+            // The thread's event dispatcher outlives the wait, unlike anything in this frame.
+            QObject* home = QAbstractEventDispatcher::instance();
+            threads.start([this, awaiting, home] {
+                try {
+                    if constexpr (std::is_void_v<Result>) {
+                        work();
+                    } else {
+                        result.emplace(work());
+                    }
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                QMetaObject::invokeMethod(
+                    home, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+            });
+        }
+
+        Result await_resume() {
+            if (failure) {
+                std::rethrow_exception(failure);
+            }
+            if constexpr (!std::is_void_v<Result>) {
+                return std::move(*result);
+            }
+        }
+
+    private:
+        struct Nothing {};
+        QThreadPool& threads;
+        Work work;
+        std::conditional_t<std::is_void_v<Result>, Nothing, std::optional<Result>> result;
+        std::exception_ptr failure;
+    };
+
     // QThreadPool::start copies its callable in Qt 6.4, and a QPromise cannot be copied.
     template <typename Work, typename Result>
     class Job final : public QRunnable {
