@@ -104,6 +104,27 @@ BENCHMARK(BM_InsertNewTextAndTrimTo200)
     ->UseRealTime()
     ->Repetitions(repetitions);
 
+// What one recorded copy costs the store in a full history, as the capture stores it: one write
+// that inserts and trims, then the hop back. The CPU column counts every thread of the process
+// (the writer's and the waiting one's).
+void BM_InsertAndTrimIn999(benchmark::State& state) {
+    Folder folder;
+    SQLiteClipboardStore store(folder.directory, ClipPayload::inlineByteLimit);
+    fill(store, 999);
+    ClipboardStoring& history = store;
+    int n = 2000000;
+    for (auto _ : state) {
+        const ClipItem item = textItem(n, 5000 + n);
+        ++n;
+        benchmark::DoNotOptimize(await(history.insertAndTrim(item, textPayloads(item), 999)));
+    }
+}
+BENCHMARK(BM_InsertAndTrimIn999)
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(repetitions);
+
 void BM_InsertDuplicate(benchmark::State& state) {
     Folder folder;
     SQLiteClipboardStore store(folder.directory, ClipPayload::inlineByteLimit);

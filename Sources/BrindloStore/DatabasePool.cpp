@@ -47,23 +47,25 @@ DatabasePool::DatabasePool(const QString& path, Configuration configuration)
     } catch (const SQLite::Exception& error) {
         throw DatabaseError::opening(path, error);
     }
-    fileIdentity = identityOf(path);
+    encodedFilePath = QFile::encodeName(path);
+    encodedLogPath = QFile::encodeName(path + "-wal");
+    fileIdentity = identityOf(encodedFilePath);
     // The writer keeps the log open from here to its closing, so the log stays the same file.
-    logIdentity = identityOf(path + "-wal");
+    logIdentity = identityOf(encodedLogPath);
 }
 
 DatabasePool::~DatabasePool() = default;
 
-std::optional<DatabasePool::FileIdentity> DatabasePool::identityOf(const QString& path) {
+std::optional<DatabasePool::FileIdentity> DatabasePool::identityOf(const QByteArray& encodedPath) {
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+    if (::stat(encodedPath.constData(), &status) != 0) {
         return std::nullopt;
     }
     return FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
 }
 
 void DatabasePool::checkFileInPlace() const {
-    if (fileIdentity && identityOf(filePath) != fileIdentity) {
+    if (fileIdentity && identityOf(encodedFilePath) != fileIdentity) {
         // Writes would go on into an unlinked file and vanish at the next start.
         throw DatabaseError(QStringLiteral("The history database “%1” was deleted or replaced "
                                            "while Brindlo was running; quit Brindlo and start it "
@@ -71,7 +73,7 @@ void DatabasePool::checkFileInPlace() const {
                                 .arg(filePath),
                             SQLITE_NOTFOUND, SQLITE_NOTFOUND);
     }
-    if (logIdentity && identityOf(filePath + "-wal") != logIdentity) {
+    if (logIdentity && identityOf(encodedLogPath) != logIdentity) {
         // Commits would go into an unlinked log; the next start would find only what was
         // checkpointed into the main file.
         throw DatabaseError(
@@ -81,6 +83,36 @@ void DatabasePool::checkFileInPlace() const {
                 .arg(filePath),
             SQLITE_NOTFOUND, SQLITE_NOTFOUND);
     }
+}
+
+namespace {
+
+void runKept(SQLite::Database& database, const std::string& sql) {
+    const StatementCache::Lease lease(database, sql);
+    lease.statement().exec();
+}
+
+} // namespace
+
+DatabasePool::Transaction::Transaction(SQLite::Database& database, const char* begin)
+    : database(database) {
+    runKept(database, begin);
+}
+
+DatabasePool::Transaction::~Transaction() {
+    if (committed) {
+        return;
+    }
+    try {
+        runKept(database, "ROLLBACK");
+    } catch (const SQLite::Exception&) {
+        // As SQLite::Transaction: the connection ends the transaction itself when it cannot.
+    }
+}
+
+void DatabasePool::Transaction::commit() {
+    runKept(database, "COMMIT");
+    committed = true;
 }
 
 QFuture<void> DatabasePool::checkpoint() {

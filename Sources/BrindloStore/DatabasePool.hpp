@@ -59,9 +59,7 @@ public:
             const std::lock_guard lock(writerMutex);
             checkFileInPlace();
             const StatementCache::Use statements(*writerStatements);
-            return reportingErrors([&] {
-                return inTransaction(*writer, SQLite::TransactionBehavior::IMMEDIATE, work);
-            });
+            return reportingErrors([&] { return inTransaction(*writer, "BEGIN IMMEDIATE", work); });
         });
     }
 
@@ -72,7 +70,7 @@ public:
             return reportingErrors([&] {
                 const ReaderLease lease(*this);
                 const StatementCache::Use statements(lease.statements());
-                return inTransaction(lease.database(), SQLite::TransactionBehavior::DEFERRED, work);
+                return inTransaction(lease.database(), "BEGIN DEFERRED", work);
             });
         });
     }
@@ -106,10 +104,24 @@ private:
         Reader connection;
     };
 
+    // A transaction as SQLite::Transaction runs one, with its three statements kept prepared on
+    // the connection instead of parsed again for every store operation.
+    class Transaction final {
+    public:
+        Transaction(SQLite::Database& database, const char* begin);
+        ~Transaction(); // rolls back unless committed
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void commit();
+
+    private:
+        SQLite::Database& database;
+        bool committed = false;
+    };
+
     template <typename Work>
-    static auto inTransaction(SQLite::Database& database, SQLite::TransactionBehavior behavior,
-                              Work& work) {
-        SQLite::Transaction transaction(database, behavior); // rolls back unless committed
+    static auto inTransaction(SQLite::Database& database, const char* begin, Work& work) {
+        Transaction transaction(database, begin);
         if constexpr (std::is_void_v<std::invoke_result_t<Work&, SQLite::Database&>>) {
             work(database);
             transaction.commit();
@@ -134,13 +146,15 @@ private:
         std::uint64_t inode = 0;
         friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
     };
-    static std::optional<FileIdentity> identityOf(const QString& path);
+    static std::optional<FileIdentity> identityOf(const QByteArray& encodedPath);
 
     void configure(SQLite::Database& database) const;
     Reader takeReader();
     void returnReader(Reader reader);
 
     QString filePath;
+    QByteArray encodedFilePath; // as the file system takes them, for the check before each write
+    QByteArray encodedLogPath;
     std::optional<FileIdentity> fileIdentity; // of the file as opened
     std::optional<FileIdentity> logIdentity;  // of its write-ahead log as opened
     Configuration configuration;

@@ -232,8 +232,6 @@ bool SQLiteClipboardStore::stagesFiles(const QList<ClipPayload>& payloads) const
 
 SQLiteClipboardStore::Materialized
 SQLiteClipboardStore::materialize(const QList<ClipPayload>& payloads) {
-    // Before any file is written: a deleted data folder is reported as such, not as a blob error.
-    pool->checkFileInPlace();
     Materialized materialized;
     try {
         for (const ClipPayload& payload : payloads) {
@@ -245,6 +243,11 @@ SQLiteClipboardStore::materialize(const QList<ClipPayload>& payloads) {
                        std::int64_t(bytes->size()) < inlineByteLimit) {
                 row.bytes = *bytes;
             } else {
+                // Before any file is written: a deleted data folder is reported as such, not as a
+                // blob error. Rows alone wait for the same check before the write.
+                if (materialized.staged.isEmpty()) {
+                    pool->checkFileInPlace();
+                }
                 const QString staged = blobs.stage(*bytes, payload.id);
                 materialized.staged.append(
                     {payload.id, staged, BlobStore::relativePath(payload.id)});

@@ -191,7 +191,7 @@ TEST_F(PoolTest, StatementsArePreparedOncePerConnectionAndStartCleanEachTime) {
             return statementsOn(db);
         }));
     }
-    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(kept, 3); // the insert, and the transaction's BEGIN and COMMIT, once each
     EXPECT_EQ(texts("SELECT text FROM value WHERE data IS NULL"), (QStringList{"1", "2"}));
     // Readers see each commit: a kept read statement does not hold on to an old snapshot.
     for (int n = 0; n < 3; ++n) {
