@@ -57,7 +57,9 @@ int main(int argc, char** argv) {
     // The command line is dealt with before a running Brindlo is asked anything.
     std::optional<QApplication> application;
     bool applicationFirst = false;
-    {
+    // Without arguments there is nothing to answer, and a first application object would only
+    // delay the start.
+    if (argc > 1) {
         // --help, --version and mistakes answer before anything starts or any file is touched.
         const QCoreApplication probe(argc, argv);
         const bool understood = parser.parse(QCoreApplication::arguments());
