@@ -1,51 +1,53 @@
 #include "BrindloCore/ContentHasher.hpp"
 
-#include <openssl/evp.h>
+#include <gcrypt.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace brindlo::ContentHasher {
 
 namespace {
 
-struct DigestContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
-
-// Fetched once: an implicit fetch on every hash costs more than hashing a short text.
-const EVP_MD* sha256() {
-    static const EVP_MD* const algorithm = [] {
-        const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA2-256", nullptr);
-        return fetched != nullptr ? fetched : EVP_sha256();
+// Made ready once, before the first hash. Hashing needs no secure memory; an application that
+// already set libgcrypt up (through a library it loads) keeps its set-up.
+void prepareLibrary() {
+    static const bool prepared = [] {
+        gcry_check_version(nullptr);
+        if (gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P) == 0) {
+            gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+            gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+        }
+        return true;
     }();
-    return algorithm;
+    (void)prepared;
 }
 
-// OpenSSL fails here only when it cannot allocate its state.
-void require(int status) {
-    if (status != 1) {
-        throw std::bad_alloc();
-    }
-}
+struct DigestClose {
+    void operator()(gcry_md_hd_t handle) const { gcry_md_close(handle); }
+};
+using DigestHandle = std::unique_ptr<std::remove_pointer_t<gcry_md_hd_t>, DigestClose>;
 
 class Digest final {
 public:
-    Digest() : context(EVP_MD_CTX_new()) {
-        if (!context) {
+    Digest() {
+        prepareLibrary();
+        gcry_md_hd_t opened = nullptr;
+        // libgcrypt fails here only when it cannot allocate its state.
+        if (gcry_md_open(&opened, GCRY_MD_SHA256, 0) != 0 || opened == nullptr) {
             throw std::bad_alloc();
         }
-        require(EVP_DigestInit_ex(context.get(), sha256(), nullptr));
+        handle.reset(opened);
     }
 
     void feed(const char* bytes, std::size_t count) {
         if (count > 0) {
-            require(EVP_DigestUpdate(context.get(), bytes, count));
+            gcry_md_write(handle.get(), bytes, count);
         }
     }
 
@@ -64,15 +66,17 @@ public:
     }
 
     QString hexDigest() {
-        std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-        unsigned int length = 0;
-        require(EVP_DigestFinal_ex(context.get(), digest.data(), &length));
-        const QByteArray raw(reinterpret_cast<const char*>(digest.data()), qsizetype(length));
+        const unsigned char* digest = gcry_md_read(handle.get(), GCRY_MD_SHA256);
+        if (digest == nullptr) {
+            throw std::bad_alloc();
+        }
+        const QByteArray raw(reinterpret_cast<const char*>(digest),
+                             qsizetype(gcry_md_get_algo_dlen(GCRY_MD_SHA256)));
         return QString::fromLatin1(raw.toHex());
     }
 
 private:
-    DigestContext context;
+    DigestHandle handle;
 };
 
 struct Pair {
