@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <memory>
+
+class QSocketNotifier;
 
 namespace brindlo {
 
@@ -13,6 +14,9 @@ namespace brindlo {
 /// to this user alone, that carries one request (open the settings window) and nothing else.
 /// Peers of another user are turned away on both ends, and connections beyond a few at once are
 /// closed as they come, so that a flood cannot stop it listening. Main thread only.
+///
+/// Plain Unix sockets rather than Qt's local sockets: Qt Network and the nine libraries it loads
+/// would be loaded before the first copy is read.
 class InstanceChannel final : public QObject {
     Q_OBJECT
 
@@ -26,17 +30,20 @@ public:
     /// (it may still be starting, or busy); true once it confirmed.
     static bool requestSettings(const QString& path, std::chrono::milliseconds timeout);
 
+    ~InstanceChannel() override;
+
 signals:
     void settingsRequested();
 
 private:
-    InstanceChannel() = default;
-    void serve();
+    explicit InstanceChannel(int listening);
+    void acceptPending();
+    void serve(int client);
 
-    // Before the server: its connections, ended with it, still count down here.
+    int listening = -1;
+    std::unique_ptr<QSocketNotifier> incoming;
     int served = 0;
     bool overflowing = false;
-    QLocalServer server;
 };
 
 } // namespace brindlo

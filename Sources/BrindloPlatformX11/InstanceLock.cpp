@@ -4,10 +4,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QStandardPaths>
+#include <QSysInfo>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -42,10 +42,18 @@ bool isLocalHost(const QString& host) {
         host.startsWith(QLatin1String("localhost."))) {
         return true;
     }
-    if (const QHostAddress address(host); !address.isNull()) {
-        return address.isLoopback();
+    // An address literal: the loopback network, in IPv4 or IPv6 form.
+    const QByteArray latin = host.toLatin1();
+    if (in_addr v4{}; ::inet_aton(latin.constData(), &v4) != 0) {
+        return (ntohl(v4.s_addr) >> 24) == 127;
     }
-    const QString own = QHostInfo::localHostName().toLower();
+    if (in6_addr v6{}; ::inet_pton(AF_INET6, latin.constData(), &v6) == 1) {
+        if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+            return v6.s6_addr[12] == 127;
+        }
+        return IN6_IS_ADDR_LOOPBACK(&v6);
+    }
+    const QString own = QSysInfo::machineHostName().toLower();
     return !own.isEmpty() &&
            (host == own || host == own.section(u'.', 0, 0) || own == host.section(u'.', 0, 0));
 }

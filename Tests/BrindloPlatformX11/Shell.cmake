@@ -9,6 +9,7 @@ brindlo_test(ShellPlatformTests
     DEPENDS
         BrindloPlatformX11
         BrindloCoreTestMain
+        Qt6::Network
         Qt6::Test)
 
 # What the tray tells of its panel, on a display of its own.
