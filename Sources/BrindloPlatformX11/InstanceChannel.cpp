@@ -128,8 +128,8 @@ QString InstanceChannel::pathFor(const QString& lockPath) {
     return path + QStringLiteral(".socket");
 }
 
-InstanceChannel::InstanceChannel(int listening)
-    : listening(listening),
+InstanceChannel::InstanceChannel(int listening, QByteArray path)
+    : listening(listening), path(std::move(path)),
       incoming(std::make_unique<QSocketNotifier>(qintptr(listening), QSocketNotifier::Read)) {
     connect(incoming.get(), &QSocketNotifier::activated, this, &InstanceChannel::acceptPending);
 }
@@ -138,6 +138,7 @@ InstanceChannel::~InstanceChannel() {
     // The connections still served close with the object, after this.
     incoming->setEnabled(false);
     ::close(listening);
+    ::unlink(path.constData());
 }
 
 std::unique_ptr<InstanceChannel> InstanceChannel::listen(const QString& path, QString* error) {
@@ -175,7 +176,7 @@ std::unique_ptr<InstanceChannel> InstanceChannel::listen(const QString& path, QS
         ::unlink(staged.constData());
         return fail(why);
     }
-    return std::unique_ptr<InstanceChannel>(new InstanceChannel(socket.release()));
+    return std::unique_ptr<InstanceChannel>(new InstanceChannel(socket.release(), file));
 }
 
 void InstanceChannel::acceptPending() {

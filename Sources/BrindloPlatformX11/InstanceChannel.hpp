@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -36,11 +37,12 @@ signals:
     void settingsRequested();
 
 private:
-    explicit InstanceChannel(int listening);
+    InstanceChannel(int listening, QByteArray path);
     void acceptPending();
     void serve(int client);
 
     int listening = -1;
+    QByteArray path; // removed again at the end, as the lock holder owns it
     std::unique_ptr<QSocketNotifier> incoming;
     int served = 0;
     bool overflowing = false;
