@@ -44,10 +44,11 @@ AppCoordinator::Services systemServices(UserDefaults& defaults,
         return std::make_shared<X11Pasteboard>(std::chrono::seconds(5),
                                                X11Pasteboard::Thread::reading);
     };
-    services.clipboardHandover = std::make_shared<X11ClipboardManager>();
+    // Each talks to the display on a connection of its own: not before copies are read.
+    services.makeClipboardHandover = [] { return std::make_shared<X11ClipboardManager>(); };
     services.workspace = std::make_shared<X11Workspace>();
     services.hotKeySystem = std::make_shared<X11HotKeySystem>();
-    services.syntheticInput = std::make_shared<X11SyntheticInput>();
+    services.makeSyntheticInput = [] { return std::make_shared<X11SyntheticInput>(); };
     services.screenshotQuery = std::make_shared<InotifyScreenshotQuery>();
     services.fileManager = std::make_shared<LocalFileManager>();
     services.openStore = [] { return SQLiteHistory::open(Brindlo::supportDirectory()); };

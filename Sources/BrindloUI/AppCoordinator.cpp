@@ -94,8 +94,9 @@ void AppCoordinator::startCapture() {
     collectGarbage = std::move(opened.collectGarbage);
     appliedHistoryLimit = Preferences::usableHistoryLimit(preferences().historyLimit);
     engine->setStore(clipStore);
-    keeper = std::make_unique<ClipboardKeeper>(*engine, services.pasteboard, clipStore,
-                                               services.clipboardHandover);
+    keeper = std::make_unique<ClipboardKeeper>(
+        *engine, services.pasteboard, clipStore,
+        services.makeClipboardHandover ? services.makeClipboardHandover() : nullptr);
 }
 
 void AppCoordinator::finishStart() {
@@ -103,7 +104,8 @@ void AppCoordinator::finishStart() {
         return;
     }
     const Preferences current = preferences();
-    auto paster = std::make_shared<Paster>(services.syntheticInput);
+    auto paster = std::make_shared<Paster>(
+        services.makeSyntheticInput ? services.makeSyntheticInput() : nullptr);
     if (services.makePopup) {
         popupController = services.makePopup(clipStore, current, paster);
     }

@@ -82,11 +82,13 @@ public:
         /// Makes the pasteboard copies are read through on a thread of their own, so that a slow
         /// owner holds up nothing else; without it they are read through `pasteboard`.
         SystemPasteboardReader::ReadingPasteboard makeReadingPasteboard;
-        /// Where programs hand their clipboard over as they quit; none where nobody can.
-        std::shared_ptr<ClipboardHandover> clipboardHandover;
+        /// Where programs hand their clipboard over as they quit; none where nobody can. Made
+        /// once copies are being read: it talks to the display before it is of any use.
+        std::function<std::shared_ptr<ClipboardHandover>()> makeClipboardHandover;
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<HotKeySystem> hotKeySystem;
-        std::shared_ptr<SyntheticInput> syntheticInput;
+        /// Made with the popup, after the first copy is read.
+        std::function<std::shared_ptr<SyntheticInput>()> makeSyntheticInput;
         std::shared_ptr<ScreenshotQuery> screenshotQuery;
         std::shared_ptr<FileManager> fileManager;
         /// Opens the history, or throws what kept it closed.

@@ -40,7 +40,7 @@ protected:
         services.pasteboard = pasteboard;
         services.workspace = std::make_shared<MemoryWorkspace>();
         services.hotKeySystem = hotKeys;
-        services.syntheticInput = std::make_shared<MemorySyntheticInput>();
+        services.makeSyntheticInput = [] { return std::make_shared<MemorySyntheticInput>(); };
         services.screenshotQuery = query;
         services.fileManager = files;
         QFile file(dataFolder);
