@@ -36,13 +36,17 @@ X11ClipboardManager::X11ClipboardManager(std::chrono::milliseconds answerTime)
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                       &eventMask);
-    managerSelection = X11WindowProperty::atom(connection, "CLIPBOARD_MANAGER");
-    saveTargets = X11WindowProperty::atom(connection, "SAVE_TARGETS");
-    targets = X11WindowProperty::atom(connection, "TARGETS");
-    timestamp = X11WindowProperty::atom(connection, "TIMESTAMP");
-    nullAtom = X11WindowProperty::atom(connection, "NULL");
-    timeProperty = X11WindowProperty::atom(connection, "_BRINDLO_MANAGER_TIME");
-    const xcb_atom_t managerMessage = X11WindowProperty::atom(connection, "MANAGER");
+    // One round trip for all of them.
+    const auto names = X11WindowProperty::atoms(connection, {"CLIPBOARD_MANAGER", "SAVE_TARGETS",
+                                                             "TARGETS", "TIMESTAMP", "NULL",
+                                                             "_BRINDLO_MANAGER_TIME", "MANAGER"});
+    managerSelection = names[0];
+    saveTargets = names[1];
+    targets = names[2];
+    timestamp = names[3];
+    nullAtom = names[4];
+    timeProperty = names[5];
+    const xcb_atom_t managerMessage = names[6];
 
     // Another clipboard manager keeps its place.
     const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(

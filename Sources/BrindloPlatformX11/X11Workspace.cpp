@@ -36,9 +36,12 @@ X11Workspace::X11Workspace(xcb_connection_t* connection, QStringList application
     if (const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data) {
         root = screen->root;
     }
-    netActiveWindow = X11WindowProperty::atom(connection, "_NET_ACTIVE_WINDOW");
-    gtkApplicationID = X11WindowProperty::atom(connection, "_GTK_APPLICATION_ID");
-    kdeDesktopFile = X11WindowProperty::atom(connection, "_KDE_NET_WM_DESKTOP_FILE");
+    // Made before the first copy is read: one round trip for the three.
+    const auto [active, gtk, kde] = X11WindowProperty::atoms(
+        connection, {"_NET_ACTIVE_WINDOW", "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"});
+    netActiveWindow = active;
+    gtkApplicationID = gtk;
+    kdeDesktopFile = kde;
 }
 
 std::shared_ptr<RunningApplication> X11Workspace::frontmostApplication() const {
