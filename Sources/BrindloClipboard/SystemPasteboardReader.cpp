@@ -130,9 +130,20 @@ void SystemPasteboardReader::readAheadNow() {
     }
     lastRead = count;
     readAheads.push_back({count, std::move(outcome)});
-    // Nobody asked for a long while: the oldest go, as a read of the newest would skip them.
+    // Nobody asked for a long while: the oldest go, as a read of the newest would skip them,
+    // before they hold more than two copies of the largest size kept.
     constexpr std::size_t maxWaiting = 64;
-    if (readAheads.size() > maxWaiting) {
+    const auto bytesOf = [](const ReadAhead& ahead) {
+        const PasteboardSnapshot* copy = ahead.outcome.snapshotValue();
+        return copy ? copy->byteSize() : std::int64_t(0);
+    };
+    std::int64_t waitingBytes = 0;
+    for (const ReadAhead& ahead : readAheads) {
+        waitingBytes += bytesOf(ahead);
+    }
+    while (readAheads.size() > 1 &&
+           (readAheads.size() > maxWaiting || waitingBytes > 2 * rules->preferences.maxItemBytes)) {
+        waitingBytes -= bytesOf(readAheads.front());
         readAheads.pop_front();
     }
 }
