@@ -63,14 +63,19 @@ QStringList blobPaths(SQLite::Database& database, const std::string& sql,
 QStringList trimRows(SQLite::Database& database, std::int64_t limit,
                      const std::optional<QString>& kept = std::nullopt) {
     // The oldest of the surplus, read along the createdAt index from its start (`+` keeps the
-    // planner off the isPinned index, which would sort every unpinned row after each copy).
-    const QStringList ids =
-        Sql::fetchTexts(database,
-                        "SELECT id FROM item\n"
-                        "WHERE +isPinned = 0 AND id IS NOT ?\n"
-                        "ORDER BY createdAt ASC\n"
-                        "LIMIT max((SELECT count(*) FROM item WHERE isPinned = 0) - ?, 0)",
-                        {kept ? SqlValue(*kept) : SqlValue(nullptr), limit});
+    // planner off the isPinned index, which would sort every unpinned row after each copy). The
+    // unpinned rows are counted as all rows but the pinned few: SQLite counts a whole index by
+    // its pages, where `isPinned = 0` steps through every entry. Every value of the column is
+    // equal to, above or below 0 (text above any number), so the two counts agree.
+    const QStringList ids = Sql::fetchTexts(
+        database,
+        "SELECT id FROM item\n"
+        "WHERE +isPinned = 0 AND id IS NOT ?\n"
+        "ORDER BY createdAt ASC\n"
+        "LIMIT max((SELECT count(*) FROM item) -\n"
+        "          (SELECT count(*) FROM item WHERE isPinned > 0 OR isPinned < 0) -\n"
+        "          ?, 0)",
+        {kept ? SqlValue(*kept) : SqlValue(nullptr), limit});
     if (ids.isEmpty()) {
         return {};
     }
