@@ -35,7 +35,6 @@ PopupPanel::PopupPanel(PopupView* contentView)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
     resize(defaultSize);
-    qApp->installEventFilter(this);
     // Qt may report the focus moving elsewhere without deactivating the window's widgets (when
     // it still held the focus from before a quick hide and show).
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
@@ -91,10 +90,18 @@ bool PopupPanel::event(QEvent* event) {
 }
 
 void PopupPanel::showEvent(QShowEvent* event) {
+    // Only while shown: an application's event filter sees every event of the main thread,
+    // each copy's included, and the keys it looks for reach a shown panel only.
+    qApp->installEventFilter(this);
     if (windowSystem()) {
         windowSystem()->setSkipTaskbarAndPager(winId());
     }
     QWidget::showEvent(event);
+}
+
+void PopupPanel::hideEvent(QHideEvent* event) {
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
 }
 
 void PopupPanel::resizeEvent(QResizeEvent* event) {
