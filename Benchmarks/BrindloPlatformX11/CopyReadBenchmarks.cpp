@@ -70,6 +70,18 @@ double percentile(std::vector<double> values, double fraction) {
     return values.empty() ? 0.0 : values[std::size_t(fraction * double(values.size() - 1) + 0.5)];
 }
 
+// As in the application: the main pasteboard counts changes, a reading one reads on its own
+// thread; the history is in memory.
+std::unique_ptr<brindlo::CaptureEngine> wiredAsTheApplication() {
+    auto reader = std::make_shared<brindlo::SystemPasteboardReader>(
+        std::make_shared<brindlo::X11Pasteboard>(), nullptr, [] {
+            return std::make_shared<brindlo::X11Pasteboard>(
+                std::chrono::seconds(5), brindlo::X11Pasteboard::Thread::reading);
+        });
+    return std::make_unique<brindlo::CaptureEngine>(
+        reader, std::make_shared<brindlo::InMemoryClipboardStore>(), brindlo::Preferences{});
+}
+
 // Copies, runs `turn` until the owner was asked for data, and takes that wait as the iteration's
 // time; `settle` lets the reader finish before the next copy.
 void measureCopies(benchmark::State& state, Owner& owner, const std::function<void()>& turn,
@@ -104,15 +116,8 @@ void copyToFirstDataRequest(benchmark::State& state) {
         state.SkipWithError("the owner has no X connection");
         return;
     }
-    // As in the application: the main pasteboard counts changes, a reading one reads on its
-    // own thread.
-    auto reader = std::make_shared<brindlo::SystemPasteboardReader>(
-        std::make_shared<brindlo::X11Pasteboard>(), nullptr, [] {
-            return std::make_shared<brindlo::X11Pasteboard>(
-                std::chrono::seconds(5), brindlo::X11Pasteboard::Thread::reading);
-        });
-    brindlo::CaptureEngine engine(reader, std::make_shared<brindlo::InMemoryClipboardStore>(),
-                                  brindlo::Preferences{});
+    const std::unique_ptr<brindlo::CaptureEngine> capture = wiredAsTheApplication();
+    brindlo::CaptureEngine& engine = *capture;
     engine.start(false);
     // The event loop sleeps until something happens, as in the application; the heartbeat
     // bounds each sleep.
@@ -144,13 +149,8 @@ void burstOfCopies(benchmark::State& state) {
         state.SkipWithError("the owner has no X connection");
         return;
     }
-    auto reader = std::make_shared<brindlo::SystemPasteboardReader>(
-        std::make_shared<brindlo::X11Pasteboard>(), nullptr, [] {
-            return std::make_shared<brindlo::X11Pasteboard>(
-                std::chrono::seconds(5), brindlo::X11Pasteboard::Thread::reading);
-        });
-    brindlo::CaptureEngine engine(reader, std::make_shared<brindlo::InMemoryClipboardStore>(),
-                                  brindlo::Preferences{});
+    const std::unique_ptr<brindlo::CaptureEngine> capture = wiredAsTheApplication();
+    brindlo::CaptureEngine& engine = *capture;
     int recorded = 0;
     Clock::time_point lastRecord;
     engine.setOnEvent([&](const brindlo::CaptureEngine::Event& event) {
