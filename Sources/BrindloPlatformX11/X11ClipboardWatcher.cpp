@@ -53,13 +53,38 @@ X11ClipboardWatcher::X11ClipboardWatcher(bool notifies) {
     if (!extension || !extension->present) {
         return;
     }
-    // Selection input is refused until the client has said which XFixes version it speaks.
-    const XcbReply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
-        connection, xcb_xfixes_query_version(connection, 5, 0), nullptr));
+    // Everything is asked at once and the answers collected after: a few round trips, not one
+    // per atom, before the first copy can be read. Selection input is refused until the client
+    // has said which XFixes version it speaks.
+    const xcb_xfixes_query_version_cookie_t askedVersion =
+        xcb_xfixes_query_version(connection, 5, 0);
+    constexpr std::size_t namedAtoms = 4;
+    std::array<xcb_intern_atom_cookie_t, namedAtoms + std::tuple_size_v<decltype(replySlots)>>
+        askedAtoms{};
+    const char* const names[namedAtoms] = {"CLIPBOARD", "TARGETS", "INCR", "_BRINDLO_TIME"};
+    for (std::size_t i = 0; i < askedAtoms.size(); ++i) {
+        const QByteArray slotName =
+            i < namedAtoms ? QByteArray(names[i])
+                           : "_BRINDLO_TARGETS_" + QByteArray::number(qulonglong(i - namedAtoms));
+        askedAtoms[i] = X11WindowProperty::askAtom(connection, slotName.constData());
+    }
+    const XcbReply<xcb_xfixes_query_version_reply_t> version(
+        xcb_xfixes_query_version_reply(connection, askedVersion, nullptr));
+    std::array<xcb_atom_t, askedAtoms.size()> found{};
+    for (std::size_t i = 0; i < askedAtoms.size(); ++i) {
+        found[i] = X11WindowProperty::takeAtom(connection, askedAtoms[i]);
+    }
     if (!version) {
         return;
     }
     selectionNotifyEvent = extension->first_event + XCB_XFIXES_SELECTION_NOTIFY;
+    clipboard = found[0];
+    targetsAtom = found[1];
+    incrAtom = found[2];
+    timeAtom = found[3];
+    for (std::size_t i = 0; i < replySlots.size(); ++i) {
+        replySlots[i].property = found[namedAtoms + i];
+    }
 
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
@@ -76,26 +101,19 @@ X11ClipboardWatcher::X11ClipboardWatcher(bool notifies) {
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                       &eventMask);
 
-    clipboard = X11WindowProperty::atom(connection, "CLIPBOARD");
-    targetsAtom = X11WindowProperty::atom(connection, "TARGETS");
-    incrAtom = X11WindowProperty::atom(connection, "INCR");
-    timeAtom = X11WindowProperty::atom(connection, "_BRINDLO_TIME");
-    for (std::size_t i = 0; i < replySlots.size(); ++i) {
-        const QByteArray name = "_BRINDLO_TARGETS_" + QByteArray::number(qulonglong(i));
-        replySlots[i].property = X11WindowProperty::atom(connection, name.constData());
-    }
-
-    const XcbReply<xcb_generic_error_t> error(xcb_request_check(
-        connection, xcb_xfixes_select_selection_input_checked(
-                        connection, window, clipboard,
-                        XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE)));
+    const xcb_void_cookie_t selected = xcb_xfixes_select_selection_input_checked(
+        connection, window, clipboard,
+        XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    const xcb_get_selection_owner_cookie_t askedOwner =
+        xcb_get_selection_owner(connection, clipboard);
+    const XcbReply<xcb_generic_error_t> error(xcb_request_check(connection, selected));
+    const XcbReply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection, askedOwner, nullptr));
     if (error) {
         return;
     }
-    const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-        connection, xcb_get_selection_owner(connection, clipboard), nullptr));
     currentOwner = owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
     connected = true;
 
