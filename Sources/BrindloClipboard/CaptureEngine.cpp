@@ -187,7 +187,7 @@ void CaptureEngine::readDone(PasteboardReadOutcome outcome, std::int64_t count) 
 
 PasteboardMonitor::PollOutcome CaptureEngine::handleOutcome(const PasteboardReadOutcome& outcome,
                                                             std::int64_t count) {
-    if (outcome.isRepeat()) {
+    if (outcome.wasHandedOverBefore()) {
         // The copy of the read before is this change's: what it recorded, or is recording,
         // counts for this one.
         kept = keptBefore;

@@ -8,7 +8,8 @@
 
 namespace brindlo {
 
-/// The result of one read: a snapshot that may be recorded, or the decision that refused it.
+/// The result of one read: a snapshot that may be recorded, the decision that refused it, or word
+/// that the change was handed over with an earlier read.
 class PasteboardReadOutcome final {
 public:
     static PasteboardReadOutcome snapshot(PasteboardSnapshot snapshot) {
@@ -18,9 +19,15 @@ public:
         return PasteboardReadOutcome(std::move(decision));
     }
     /// The change is the one the previous outcome was about: the reader had got to it first.
-    static PasteboardReadOutcome handedOverBefore() { return PasteboardReadOutcome(Repeat{}); }
+    static PasteboardReadOutcome handedOverBefore() { return PasteboardReadOutcome(HandedOver{}); }
 
-    bool isRepeat() const { return std::holds_alternative<Repeat>(value); }
+    /// Rejected as not ready: an empty pasteboard, or a copy replaced before it was read whole;
+    /// it is read again later.
+    bool isNotReady() const {
+        const PrivacyFilter::Decision* decision = rejection();
+        return decision && decision->kind() == PrivacyFilter::Decision::Kind::denyEmptyPasteboard;
+    }
+    bool wasHandedOverBefore() const { return std::holds_alternative<HandedOver>(value); }
 
     /// The snapshot, or null when the change was rejected.
     const PasteboardSnapshot* snapshotValue() const {
@@ -39,10 +46,10 @@ public:
     friend bool operator==(const PasteboardReadOutcome&, const PasteboardReadOutcome&) = default;
 
 private:
-    struct Repeat {
-        friend bool operator==(const Repeat&, const Repeat&) = default;
+    struct HandedOver {
+        friend bool operator==(const HandedOver&, const HandedOver&) = default;
     };
-    using Value = std::variant<PasteboardSnapshot, PrivacyFilter::Decision, Repeat>;
+    using Value = std::variant<PasteboardSnapshot, PrivacyFilter::Decision, HandedOver>;
     explicit PasteboardReadOutcome(Value value) : value(std::move(value)) {}
 
     Value value;

@@ -124,9 +124,8 @@ void SystemPasteboardReader::readAheadNow() {
         return;
     }
     PasteboardReadOutcome outcome = read(*board, count, {}, rules->filter, rules->preferences);
-    const PrivacyFilter::Decision* rejection = outcome.rejection();
-    if (rejection && rejection->kind() == PrivacyFilter::Decision::Kind::denyEmptyPasteboard) {
-        return; // not ready, or replaced before it was whole: read again when asked
+    if (outcome.isNotReady()) {
+        return; // read again when asked
     }
     lastRead = count;
     readAheads.push_back({count, std::move(outcome)});
@@ -188,9 +187,7 @@ void SystemPasteboardReader::readSnapshotLater(const PrivacyFilter& filter,
             if (PasteboardSnapshot* copy = outcome->snapshotValue()) {
                 fromSource(*copy);
             }
-            const PrivacyFilter::Decision* rejection = outcome->rejection();
-            if (!rejection ||
-                rejection->kind() != PrivacyFilter::Decision::Kind::denyEmptyPasteboard) {
+            if (!outcome->isNotReady()) {
                 handedOver = count;
             }
             outcome->setEarlierCopies(std::move(earlier));

@@ -332,7 +332,7 @@ void X11ClipboardWatcher::prefetchTargets() {
 }
 
 void X11ClipboardWatcher::prefetch(const QStringList& targets) {
-    if (converting && convertingChange != keptChange) {
+    if (converting && converting != keptChange) {
         return; // the conversion awaited decides what its answers are worth
     }
     drain();
@@ -368,9 +368,8 @@ X11ClipboardWatcher::Request* X11ClipboardWatcher::request(xcb_atom_t property) 
 X11ClipboardWatcher::Data X11ClipboardWatcher::convert(std::int64_t change, xcb_atom_t target,
                                                        Clock::time_point deadline,
                                                        qsizetype maxBytes) {
-    converting = true;
-    convertingChange = change;
-    const auto done = qScopeGuard([this] { converting = false; });
+    converting = change;
+    const auto done = qScopeGuard([this] { converting.reset(); });
     drain();
     if (!connected) {
         return {Outcome::refused, {}, XCB_ATOM_NONE};

@@ -105,7 +105,7 @@ public:
     /// Does nothing while a conversion is awaited, unless its change's requests are kept.
     void prefetch(const QStringList& targets);
     /// Asks the current owner for its targets ahead, for `fetchTargets` to find the answer on
-    /// the way; does nothing while a conversion is awaited.
+    /// the way; as `prefetch`.
     void prefetchTargets();
     /// Ends the wait under way and every later one at once (refused). Any thread.
     void interrupt();
@@ -168,8 +168,8 @@ private:
     struct Request {
         xcb_atom_t target = XCB_ATOM_NONE;
         xcb_atom_t property = XCB_ATOM_NONE;
-        /// The count when it was sent, moved on by every news of an owner the server made before
-        /// it handled the request: an event carries the number of the last request handled.
+        /// The count when it was sent, moved on by each news of a new owner that the server sent
+        /// before it handled the request: an event carries the number of the last one handled.
         std::int64_t change = 0;
         std::uint32_t sequence = 0;
         bool answered = false;
@@ -180,10 +180,9 @@ private:
     /// answer is there.
     xcb_atom_t awaitedProperty = XCB_ATOM_NONE;
     bool incrementArrived = false;
-    /// Inside a conversion: events handled now must not start new requests, unless they leave
-    /// the requests of the change converted alone.
-    bool converting = false;
-    std::int64_t convertingChange = 0;
+    /// The change converted now, inside a conversion: events handled meanwhile must not start new
+    /// requests, unless they leave that change's requests alone.
+    std::optional<std::int64_t> converting;
     std::optional<xcb_timestamp_t> propertyTime;
     std::optional<std::int64_t> keptChange;
 
