@@ -11,9 +11,11 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTimer>
 
 #include <malloc.h>
@@ -417,9 +419,11 @@ bool X11Pasteboard::publish(X11MimeData* data) {
 
 void X11Pasteboard::catchUpQt(QClipboard::Mode mode) {
     xcb_connection_t* qt = qtX11Connection();
-    const bool qtOwns =
-        mode == QClipboard::Clipboard ? clipboard()->ownsClipboard() : clipboard()->ownsSelection();
-    if (qt == nullptr || !qtOwns) {
+    const auto qtOwns = [mode] {
+        return mode == QClipboard::Clipboard ? clipboard()->ownsClipboard()
+                                             : clipboard()->ownsSelection();
+    };
+    if (qt == nullptr || !qtOwns()) {
         return;
     }
     xcb_window_t owner = XCB_WINDOW_NONE;
@@ -443,9 +447,20 @@ void X11Pasteboard::catchUpQt(QClipboard::Mode mode) {
     // trip first puts every event the server sent Qt in its queue.
     const XcbReply<xcb_get_input_focus_reply_t> reply(
         xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                    QEventLoop::ExcludeSocketNotifiers |
-                                    QEventLoop::X11ExcludeTimers);
+    // Qt's own reader thread hands the news on: on a busy machine it may not have yet, so Qt is
+    // given a short while until it has let go.
+    QElapsedTimer waited;
+    waited.start();
+    constexpr qint64 catchUpMs = 500;
+    while (true) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::ExcludeSocketNotifiers |
+                                        QEventLoop::X11ExcludeTimers);
+        if (!qtOwns() || waited.elapsed() >= catchUpMs) {
+            break;
+        }
+        QThread::msleep(1);
+    }
 }
 
 bool X11Pasteboard::claimWithCurrentTime() {
