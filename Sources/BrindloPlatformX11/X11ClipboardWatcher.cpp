@@ -194,29 +194,6 @@ xcb_timestamp_t X11ClipboardWatcher::serverTime() {
     return propertyTime.value_or(XCB_CURRENT_TIME);
 }
 
-std::vector<xcb_window_t> X11ClipboardWatcher::windowsNamed(const QByteArray& prefix) {
-    std::vector<xcb_window_t> found;
-    if (!connected) {
-        return found;
-    }
-    const XcbReply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
-    if (!tree) {
-        return found;
-    }
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int length = xcb_query_tree_children_length(tree.get());
-    for (int i = 0; i < length; ++i) {
-        const std::optional<QByteArray> name =
-            X11WindowProperty::read(connection, children[i], XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 256);
-        if (name && name->startsWith(prefix)) {
-            found.push_back(children[i]);
-        }
-    }
-    drain();
-    return found;
-}
-
 X11ClipboardWatcher::Targets X11ClipboardWatcher::fetchTargets(std::int64_t change,
                                                                Clock::time_point deadline) {
     Targets targets = targetsOf(convert(change, targetsAtom, deadline, maxTargetBytes));

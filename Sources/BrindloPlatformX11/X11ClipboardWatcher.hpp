@@ -84,8 +84,6 @@ public:
     xcb_window_t ownerNow();
     /// The server's time now; XCB_CURRENT_TIME when it cannot be learned.
     xcb_timestamp_t serverTime();
-    /// The top-level windows whose WM_NAME starts with `prefix`.
-    std::vector<xcb_window_t> windowsNamed(const QByteArray& prefix);
 
     /// The targets of the owner of change `change`, waiting for its answer until `deadline`. Only
     /// for owners of other processes: an owner on this thread cannot answer while it waits. Once

@@ -20,7 +20,11 @@
 
 #include <malloc.h>
 
+#include <xcb/xfixes.h>
+
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace brindlo {
 
@@ -80,7 +84,10 @@ X11Pasteboard::X11Pasteboard(std::chrono::milliseconds readBudget, Thread thread
             }
         });
     } else {
-        watcher->setOnChange([this] { reportChange(); });
+        watcher->setOnChange([this] {
+            reportChange();
+            quietQt();
+        });
     }
 }
 
@@ -484,15 +491,7 @@ bool X11Pasteboard::claimForQt(xcb_atom_t selection) {
     if (qt == nullptr) {
         return false;
     }
-    if (qtOwner == XCB_WINDOW_NONE) {
-        for (const xcb_window_t window : watcher->windowsNamed("Qt Selection Owner")) {
-            if (ownedByThisProcess(window)) {
-                qtOwner = window;
-                break;
-            }
-        }
-    }
-    if (qtOwner == XCB_WINDOW_NONE) {
+    if (qtOwnerWindow() == XCB_WINDOW_NONE) {
         return false;
     }
     const xcb_timestamp_t now = watcher->serverTime();
@@ -503,6 +502,55 @@ bool X11Pasteboard::claimForQt(xcb_atom_t selection) {
     const XcbReply<xcb_get_selection_owner_reply_t> reply(
         xcb_get_selection_owner_reply(qt, xcb_get_selection_owner(qt, selection), nullptr));
     return reply && reply->owner == qtOwner;
+}
+
+xcb_window_t X11Pasteboard::qtOwnerWindow() {
+    xcb_connection_t* qt = qtX11Connection();
+    if (qtOwner != XCB_WINDOW_NONE || qt == nullptr) {
+        return qtOwner;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(qt)).data->root;
+    const XcbReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(qt, xcb_query_tree(qt, root), nullptr));
+    if (!tree) {
+        return qtOwner;
+    }
+    // Only this process's own top-level windows are asked their names, all in one round trip.
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int length = xcb_query_tree_children_length(tree.get());
+    std::vector<std::pair<xcb_window_t, xcb_get_property_cookie_t>> asked;
+    for (int i = 0; i < length; ++i) {
+        if (ownedByThisProcess(children[i])) {
+            asked.emplace_back(
+                children[i],
+                X11WindowProperty::ask(qt, children[i], XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 256));
+        }
+    }
+    for (const auto& [window, cookie] : asked) {
+        const std::optional<QByteArray> name = X11WindowProperty::take(qt, cookie);
+        if (qtOwner == XCB_WINDOW_NONE && name && name->startsWith("Qt Selection Owner")) {
+            qtOwner = window;
+        }
+    }
+    return qtOwner;
+}
+
+void X11Pasteboard::quietQt() {
+    xcb_connection_t* qt = qtX11Connection();
+    if (qtQuieted || qt == nullptr) {
+        return;
+    }
+    qtQuieted = true;
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(qt, &xcb_xfixes_id);
+    if (!xfixes || !xfixes->present || qtOwnerWindow() == XCB_WINDOW_NONE) {
+        return;
+    }
+    // Qt selected these for its owner window; none of them is asked of it anywhere here.
+    for (const xcb_atom_t selection :
+         {xcb_atom_t(XCB_ATOM_PRIMARY), X11WindowProperty::atom(qt, "CLIPBOARD")}) {
+        xcb_xfixes_select_selection_input(qt, qtOwner, selection, 0);
+    }
+    xcb_flush(qt);
 }
 
 } // namespace brindlo

@@ -25,49 +25,81 @@ QString desktopFileID(QString announced) {
 
 } // namespace
 
-X11Workspace::X11Workspace() : X11Workspace(qtX11Connection()) {}
+X11Workspace::X11Workspace()
+    : connectsItself(qtX11Connection() != nullptr), folders(DesktopEntryIndex::standardFolders()) {}
 
 X11Workspace::X11Workspace(xcb_connection_t* connection, QStringList applicationFolders)
-    : connection(connection), folders(std::move(applicationFolders)) {
+    : connected(displayOver(connection)), folders(std::move(applicationFolders)) {}
+
+X11Workspace::~X11Workspace() {
+    if (connectsItself && connected && connected->connection) {
+        xcb_disconnect(connected->connection);
+    }
+}
+
+X11Workspace::Display X11Workspace::displayOver(xcb_connection_t* connection) {
+    Display display;
     if (!connection || xcb_connection_has_error(connection)) {
-        this->connection = nullptr;
-        return;
+        return display;
     }
+    display.connection = connection;
     if (const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data) {
-        root = screen->root;
+        display.root = screen->root;
     }
-    // Made before the first copy is read: one round trip for the three.
+    // One round trip for the three.
     const auto [active, gtk, kde] = X11WindowProperty::atoms(
         connection, {"_NET_ACTIVE_WINDOW", "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"});
-    netActiveWindow = active;
-    gtkApplicationID = gtk;
-    kdeDesktopFile = kde;
+    display.netActiveWindow = active;
+    display.gtkApplicationID = gtk;
+    display.kdeDesktopFile = kde;
+    return display;
+}
+
+const X11Workspace::Display* X11Workspace::display() const {
+    if (!connected) {
+        if (!connectsItself) {
+            return nullptr;
+        }
+        // Qt's display: $DISPLAY, its first screen is the one whose root is asked.
+        xcb_connection_t* own = xcb_connect(nullptr, nullptr);
+        connected = displayOver(own);
+        if (!connected->connection) {
+            // A failed connection is released all the same.
+            xcb_disconnect(own);
+        }
+    }
+    return connected->connection && connected->root != XCB_WINDOW_NONE ? &*connected : nullptr;
 }
 
 std::shared_ptr<RunningApplication> X11Workspace::frontmostApplication() const {
-    if (!connection || root == XCB_WINDOW_NONE) {
+    const Display* const display = this->display();
+    if (!display) {
         return nullptr;
     }
     // No EWMH window manager, or the desktop itself in front: no application is.
     const std::optional<xcb_window_t> active =
-        X11WindowProperty::window(connection, root, netActiveWindow);
+        X11WindowProperty::window(display->connection, display->root, display->netActiveWindow);
     if (!active || *active == XCB_WINDOW_NONE) {
         return nullptr;
     }
-    Identity identity = identify(*active);
-    return std::make_shared<X11RunningApplication>(connection, root, *active, netActiveWindow,
-                                                   std::move(identity.bundleIdentifier),
-                                                   std::move(identity.name));
+    Identity identity = identify(*display, *active);
+    // Raised over Qt's connection, in order with what Qt does to its own windows meanwhile.
+    // Atoms and windows are the server's, the same on every connection.
+    xcb_connection_t* const raisesOver = connectsItself ? qtX11Connection() : display->connection;
+    return std::make_shared<X11RunningApplication>(
+        raisesOver, display->root, *active, display->netActiveWindow,
+        std::move(identity.bundleIdentifier), std::move(identity.name));
 }
 
-X11Workspace::Identity X11Workspace::identify(xcb_window_t window) const {
+X11Workspace::Identity X11Workspace::identify(const Display& display, xcb_window_t window) const {
+    xcb_connection_t* const connection = display.connection;
     // The three questions go out together: one round trip, not three, while a copy waits.
     const xcb_get_property_cookie_t askedClass =
         X11WindowProperty::ask(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
     const xcb_get_property_cookie_t askedGtk =
-        X11WindowProperty::ask(connection, window, gtkApplicationID);
+        X11WindowProperty::ask(connection, window, display.gtkApplicationID);
     const xcb_get_property_cookie_t askedKde =
-        X11WindowProperty::ask(connection, window, kdeDesktopFile);
+        X11WindowProperty::ask(connection, window, display.kdeDesktopFile);
     // WM_CLASS holds the instance and the class, each ended by a NUL.
     QString windowClass;
     QString instance;

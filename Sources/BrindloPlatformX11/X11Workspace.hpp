@@ -15,29 +15,43 @@ namespace brindlo {
 /// Main thread only.
 class X11Workspace final : public Workspace {
 public:
-    /// Over Qt's own X connection; without one (another platform plugin) nothing is frontmost.
+    /// Over an X connection of its own to Qt's display, made at the first question: a question
+    /// on Qt's connection wakes Qt's event thread too. Without Qt's connection (another platform
+    /// plugin) nothing is frontmost.
     X11Workspace();
     /// Over a given connection, its first screen, with the desktop entries of these folders
     /// (read on first use).
     X11Workspace(xcb_connection_t* connection,
                  QStringList applicationFolders = DesktopEntryIndex::standardFolders());
+    ~X11Workspace() override;
+    X11Workspace(const X11Workspace&) = delete;
+    X11Workspace& operator=(const X11Workspace&) = delete;
 
     std::shared_ptr<RunningApplication> frontmostApplication() const override;
 
 private:
+    /// A connection and what the questions need of it.
+    struct Display {
+        xcb_connection_t* connection = nullptr;
+        xcb_window_t root = XCB_WINDOW_NONE;
+        xcb_atom_t netActiveWindow = XCB_ATOM_NONE;
+        xcb_atom_t gtkApplicationID = XCB_ATOM_NONE;
+        xcb_atom_t kdeDesktopFile = XCB_ATOM_NONE;
+    };
+    static Display displayOver(xcb_connection_t* connection);
+    /// The display, connected now if it is this workspace's own; null without one.
+    const Display* display() const;
     struct Identity {
         std::optional<QString> bundleIdentifier;
         std::optional<QString> name;
     };
-    Identity identify(xcb_window_t window) const;
+    Identity identify(const Display& display, xcb_window_t window) const;
     const DesktopEntryIndex& entries() const;
 
-    xcb_connection_t* connection = nullptr;
-    xcb_window_t root = XCB_WINDOW_NONE;
+    /// Connects on first use when set: the workspace's own connection is made then.
+    bool connectsItself = false;
+    mutable std::optional<Display> connected;
     QStringList folders;
-    xcb_atom_t netActiveWindow = XCB_ATOM_NONE;
-    xcb_atom_t gtkApplicationID = XCB_ATOM_NONE;
-    xcb_atom_t kdeDesktopFile = XCB_ATOM_NONE;
     /// Built on first use: reading every installed entry costs milliseconds.
     mutable std::optional<DesktopEntryIndex> index;
 };
