@@ -6,6 +6,7 @@
 #include "BrindloClipboard/SystemPasteboardReader.hpp"
 #include "BrindloCore/InMemoryClipboardStore.hpp"
 #include "BrindloPlatformX11/X11Pasteboard.hpp"
+#include "BrindloPlatformX11/X11Workspace.hpp"
 #include "Support/TextClipboardOwner.hpp"
 
 #include <xcb/xcb.h>
@@ -71,13 +72,15 @@ double percentile(std::vector<double> values, double fraction) {
 }
 
 // As in the application: the main pasteboard counts changes, a reading one reads on its own
-// thread; the history is in memory.
+// thread and learns the application in front there; the history is in memory.
 std::unique_ptr<brindlo::CaptureEngine> wiredAsTheApplication() {
     auto reader = std::make_shared<brindlo::SystemPasteboardReader>(
-        std::make_shared<brindlo::X11Pasteboard>(), nullptr, [] {
+        std::make_shared<brindlo::X11Pasteboard>(), nullptr,
+        [] {
             return std::make_shared<brindlo::X11Pasteboard>(
                 std::chrono::seconds(5), brindlo::X11Pasteboard::Thread::reading);
-        });
+        },
+        [] { return std::make_shared<brindlo::X11Workspace>(); });
     return std::make_unique<brindlo::CaptureEngine>(
         reader, std::make_shared<brindlo::InMemoryClipboardStore>(), brindlo::Preferences{});
 }

@@ -44,6 +44,7 @@ AppCoordinator::Services systemServices(UserDefaults& defaults,
         return std::make_shared<X11Pasteboard>(std::chrono::seconds(5),
                                                X11Pasteboard::Thread::reading);
     };
+    services.makeReadingWorkspace = [] { return std::make_shared<X11Workspace>(); };
     // Each talks to the display on a connection of its own: not before copies are read.
     services.makeClipboardHandover = [] { return std::make_shared<X11ClipboardManager>(); };
     services.workspace = std::make_shared<X11Workspace>();

@@ -12,9 +12,11 @@ namespace brindlo {
 
 SystemPasteboardReader::SystemPasteboardReader(std::shared_ptr<Pasteboard> pasteboard,
                                                std::shared_ptr<Workspace> workspace,
-                                               ReadingPasteboard readingPasteboard)
+                                               ReadingPasteboard readingPasteboard,
+                                               ReadingWorkspace readingWorkspace)
     : board(std::move(pasteboard)), workspace(std::move(workspace)),
-      makeReadingBoard(std::move(readingPasteboard)) {}
+      makeReadingBoard(std::move(readingPasteboard)),
+      makeReadingWorkspace(std::move(readingWorkspace)) {}
 
 SystemPasteboardReader::~SystemPasteboardReader() {
     if (!thread) {
@@ -32,6 +34,7 @@ SystemPasteboardReader::~SystemPasteboardReader() {
     }
     // The pasteboard goes on its own thread, where its event handling lives.
     QMetaObject::invokeMethod(threadContext.get(), [this] {
+        readingWorkspace.reset();
         const std::lock_guard lock(readingBoardGuard);
         readingBoard.reset();
     });
@@ -45,12 +48,23 @@ std::int64_t SystemPasteboardReader::changeCount() const {
 }
 
 SystemPasteboardReader::Source SystemPasteboardReader::source() const {
+    return sourceIn(workspace.get());
+}
+
+SystemPasteboardReader::Source SystemPasteboardReader::sourceIn(const Workspace* workspace) {
     Source found;
     if (const auto application = workspace ? workspace->frontmostApplication() : nullptr) {
         found.bundleID = application->bundleIdentifier();
         found.name = application->localizedName();
     }
     return found;
+}
+
+SystemPasteboardReader::Source SystemPasteboardReader::readingSource() {
+    if (!readingWorkspace) {
+        readingWorkspace = makeReadingWorkspace();
+    }
+    return sourceIn(readingWorkspace.get());
 }
 
 PasteboardReadOutcome SystemPasteboardReader::readSnapshot(const PrivacyFilter& filter,
@@ -86,7 +100,8 @@ std::shared_ptr<Pasteboard> SystemPasteboardReader::readingPasteboard() {
 }
 
 void SystemPasteboardReader::readAhead(std::optional<Rules> rules) {
-    const bool reads = rules && rules->preferences.ignoredAppBundleIDs.isEmpty() &&
+    const bool reads = rules &&
+                       (rules->preferences.ignoredAppBundleIDs.isEmpty() || makeReadingWorkspace) &&
                        makeReadingBoard && QCoreApplication::instance();
     {
         const std::lock_guard lock(rulesGuard);
@@ -123,7 +138,10 @@ void SystemPasteboardReader::readAheadNow() {
     if ((lastRead && count <= *lastRead) || !board->isOtherProcessCopy(count)) {
         return;
     }
-    PasteboardReadOutcome outcome = read(*board, count, {}, rules->filter, rules->preferences);
+    // The formats are asked for already: the application in front is learned meanwhile.
+    Source from = makeReadingWorkspace ? readingSource() : Source{};
+    PasteboardReadOutcome outcome =
+        read(*board, count, std::move(from), rules->filter, rules->preferences);
     if (outcome.isNotReady()) {
         return; // read again when asked
     }
@@ -154,10 +172,16 @@ void SystemPasteboardReader::readSnapshotLater(const PrivacyFilter& filter,
         return;
     }
     startThread();
-    // Asked on the main thread, where the workspace lives; the rest is read over there.
+    // Without a workspace of the reading thread, the application in front is asked here, where
+    // the workspace lives; the rest is read over there.
+    std::optional<Source> asked;
+    if (!makeReadingWorkspace) {
+        asked = source();
+    }
     QMetaObject::invokeMethod(
-        threadContext.get(), [this, from = source(), filter, preferences, done = std::move(done),
-                              alive = std::weak_ptr<const bool>(alive)]() mutable {
+        threadContext.get(),
+        [this, asked = std::move(asked), filter, preferences, done = std::move(done),
+         alive = std::weak_ptr<const bool>(alive)]() mutable {
             const std::shared_ptr<Pasteboard> reading = readingPasteboard();
             const std::int64_t count = reading->changeCount();
             std::optional<PasteboardReadOutcome> outcome;
@@ -168,13 +192,17 @@ void SystemPasteboardReader::readSnapshotLater(const PrivacyFilter& filter,
                 // Handed over already, with a request made before this change was seen there.
                 outcome = PasteboardReadOutcome::handedOverBefore();
             } else {
-                outcome = read(*reading, count, from, filter, preferences);
+                outcome =
+                    read(*reading, count, asked ? *asked : readingSource(), filter, preferences);
                 lastRead = std::max(lastRead.value_or(count), count);
             }
-            // Copies read ahead learn the application in front now, as a read started now would.
-            const auto fromSource = [&from](PasteboardSnapshot& copy) {
-                copy.sourceAppBundleID = from.bundleID;
-                copy.sourceAppName = from.name;
+            // Copies read ahead without a workspace learn the application in front now, as a
+            // read started now would; with one they learned it when they were read.
+            const auto fromSource = [&asked](PasteboardSnapshot& copy) {
+                if (asked) {
+                    copy.sourceAppBundleID = asked->bundleID;
+                    copy.sourceAppName = asked->name;
+                }
             };
             std::vector<PasteboardSnapshot> earlier;
             for (ReadAhead& ahead : readAheads) {

@@ -25,18 +25,23 @@ namespace brindlo {
 /// A change superseded by another copy while it is read is not ready: nothing of it is kept.
 ///
 /// Given a way to make a pasteboard for reading, `readSnapshotLater` reads there, on a thread
-/// of the reader's own, so that a slow owner holds no other work up; the main thread only asks
-/// the workspace for the application in front. There, while it may, the reader also reads each
-/// new copy of another process as soon as that pasteboard reports it, so that copies replaced
-/// within moments are read all the same.
+/// of the reader's own, so that a slow owner holds no other work up. The application in front
+/// is learned there too when the reader can make a workspace for that thread; otherwise the
+/// main thread asks its own. There, while it may, the reader also reads each new copy of another
+/// process as soon as that pasteboard reports it, so that copies replaced within moments are
+/// read all the same.
 class SystemPasteboardReader final : public PasteboardReading {
 public:
     /// Makes the pasteboard the reading thread reads through; called on that thread.
     using ReadingPasteboard = std::function<std::shared_ptr<Pasteboard>()>;
+    /// Makes the workspace the reading thread learns the application in front from; called on
+    /// that thread.
+    using ReadingWorkspace = std::function<std::shared_ptr<Workspace>()>;
 
     SystemPasteboardReader(std::shared_ptr<Pasteboard> pasteboard,
                            std::shared_ptr<Workspace> workspace,
-                           ReadingPasteboard readingPasteboard = {});
+                           ReadingPasteboard readingPasteboard = {},
+                           ReadingWorkspace readingWorkspace = {});
     /// Ends a read under way at once and waits for the reading thread to go.
     ~SystemPasteboardReader() override;
 
@@ -50,8 +55,8 @@ public:
                                        const Preferences& preferences) override;
     void readSnapshotLater(const PrivacyFilter& filter, const Preferences& preferences,
                            ReadDone done) override;
-    /// Reads ahead only where the rules ignore no application: the one in front is learned on
-    /// the main thread, when the copy is handed over.
+    /// Where the rules ignore applications, reads ahead only with a workspace of the reading
+    /// thread: the one in front must be known before anything but the formats is asked.
     void readAhead(std::optional<Rules> rules) override;
 
     const std::shared_ptr<Pasteboard>& pasteboard() const { return board; }
@@ -62,7 +67,11 @@ private:
         std::optional<QString> bundleID;
         std::optional<QString> name;
     };
+    /// Asked of `workspace`, on the main thread.
     Source source() const;
+    static Source sourceIn(const Workspace* workspace);
+    /// On the reading thread: asked of its own workspace, made on first use.
+    Source readingSource();
     static PasteboardReadOutcome read(Pasteboard& from, Source source, const PrivacyFilter& filter,
                                       const Preferences& preferences);
     /// Reads change `changeCount`, which must be the current one when this is called.
@@ -79,6 +88,7 @@ private:
     std::shared_ptr<Pasteboard> board;
     std::shared_ptr<Workspace> workspace;
     ReadingPasteboard makeReadingBoard;
+    ReadingWorkspace makeReadingWorkspace;
     /// The reading thread and what lives there; made on the first read.
     std::unique_ptr<QThread> thread;
     std::unique_ptr<QObject> threadContext;
@@ -96,6 +106,7 @@ private:
         std::int64_t changeCount;
         PasteboardReadOutcome outcome;
     };
+    std::shared_ptr<Workspace> readingWorkspace;
     /// Read ahead and not handed over yet, oldest first.
     std::deque<ReadAhead> readAheads;
     /// The reading pasteboard's change read last, either way.

@@ -65,7 +65,8 @@ void AppCoordinator::start() {
 void AppCoordinator::startCapture() {
     // The read goes on on the reader's own thread while the history opens here.
     auto reader = std::make_shared<SystemPasteboardReader>(services.pasteboard, services.workspace,
-                                                           services.makeReadingPasteboard);
+                                                           services.makeReadingPasteboard,
+                                                           services.makeReadingWorkspace);
     CaptureService service;
     service.titleCharacterLimit = titleCharacterLimit;
     service.searchTextCharacterLimit = searchTextCharacterLimit;

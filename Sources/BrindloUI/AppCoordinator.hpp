@@ -82,6 +82,9 @@ public:
         /// Makes the pasteboard copies are read through on a thread of their own, so that a slow
         /// owner holds up nothing else; without it they are read through `pasteboard`.
         SystemPasteboardReader::ReadingPasteboard makeReadingPasteboard;
+        /// Makes the workspace that thread learns the application in front from; without it
+        /// the main thread asks `workspace` for each read.
+        SystemPasteboardReader::ReadingWorkspace makeReadingWorkspace;
         /// Where programs hand their clipboard over as they quit; none where nobody can. Made
         /// once copies are being read: it talks to the display before it is of any use.
         std::function<std::shared_ptr<ClipboardHandover>()> makeClipboardHandover;

@@ -66,11 +66,14 @@ protected:
             engine->stop();
         }
         pasteboard = std::make_shared<X11Pasteboard>();
-        // Copies are read on a thread of their own, as in the application.
+        // Copies are read on a thread of their own, as in the application, which learns the
+        // application in front there.
         reader = std::make_shared<SystemPasteboardReader>(
-            pasteboard, std::make_shared<X11Workspace>(), [readBudget] {
+            pasteboard, std::make_shared<X11Workspace>(),
+            [readBudget] {
                 return std::make_shared<X11Pasteboard>(readBudget, X11Pasteboard::Thread::reading);
-            });
+            },
+            [] { return std::make_shared<X11Workspace>(); });
         engine = std::make_unique<CaptureEngine>(reader, store, Preferences{});
         engine->setOnEvent([this](const Event& event) { events.push_back(event); });
         // What earlier tests left on the clipboard is not this test's business.
@@ -657,26 +660,58 @@ TEST_F(X11CaptureTests, CopiesMadeWhileTheMainThreadIsBusyAreReadAndKeptInOrder)
     EXPECT_EQ(test::await(store->count()), 5);
 }
 
-TEST_F(X11CaptureTests, WithAnIgnoredApplicationNothingIsReadBeforeTheMainThreadKnowsTheSource) {
-    // Whether a copy comes from an ignored application is learned on the main thread: until it
-    // has looked, the reader asks a new copy for its formats alone.
+TEST_F(X11CaptureTests, WithIgnoredApplicationsACopyIsReadAheadOnlyWhenNoneOfThemIsInFront) {
+    // The reader learns the application in front on its own thread. While the main thread
+    // handles no event, a copy made in an ignored application is asked its formats alone, and
+    // another is read whole and labelled with what was in front.
     Preferences preferences;
-    preferences.ignoredAppBundleIDs = {QStringLiteral("org.example.Vault")};
+    preferences.ignoredAppBundleIDs = {QStringLiteral("CapturePeer")};
     engine->setPreferences(preferences);
-    const QString log = test::writeTemporaryFile(QStringLiteral("ignored.log"), {});
-    const auto peer =
-        startUnwatched({QStringLiteral("--log"), log, QStringLiteral("UTF8_STRING=not yet")});
-    QElapsedTimer busy;
-    busy.start();
-    while (!test::readLines(log).contains(QStringLiteral("targets")) &&
-           busy.elapsed() < 4 * test::patienceMs) {
-        QThread::msleep(5);
+    const X11Workspace workspace;
+    const auto inFront = [&] {
+        const std::shared_ptr<RunningApplication> application = workspace.frontmostApplication();
+        return application ? application->bundleIdentifier() : std::nullopt;
+    };
+    // Busy until the owner was asked `awaited`, then long enough for a read ahead to ask more.
+    const auto copyWhileBusy = [](const QString& log, const QString& text, const QString& awaited) {
+        auto owner =
+            startUnwatched({QStringLiteral("--log"), log, QStringLiteral("UTF8_STRING=") + text});
+        QElapsedTimer busy;
+        busy.start();
+        while (!test::readLines(log).contains(awaited) && busy.elapsed() < 4 * test::patienceMs) {
+            QThread::msleep(5);
+        }
+        QThread::msleep(300);
+        return owner;
+    };
+
+    std::optional<QString> other;
+    {
+        const Peer window({QStringLiteral("window"), QStringLiteral("Vault window")});
+        ASSERT_TRUE(window.isReady());
+        ASSERT_TRUE(waitUntil([&] { return inFront() == QStringLiteral("CapturePeer"); }));
+        const QString log = test::writeTemporaryFile(QStringLiteral("ignored.log"), {});
+        const auto owner =
+            copyWhileBusy(log, QStringLiteral("kept secret"), QStringLiteral("targets"));
+        EXPECT_EQ(test::readLines(log), QStringList{QStringLiteral("targets")});
+        ASSERT_TRUE(waitForEvents(1));
+        const auto* rejected = events.at(0).as<Event::Rejected>();
+        ASSERT_TRUE(rejected);
+        EXPECT_EQ(rejected->decision,
+                  PrivacyFilter::Decision::denyIgnoredApp(QStringLiteral("CapturePeer")));
     }
-    // Long enough for a read that did not wait for the main thread to have asked.
-    QThread::msleep(300);
-    EXPECT_EQ(test::readLines(log), QStringList{QStringLiteral("targets")});
-    ASSERT_TRUE(waitForEvents(1));
-    EXPECT_TRUE(events.at(0).as<Event::Captured>());
+    ASSERT_TRUE(waitUntil([&] { return inFront() != QStringLiteral("CapturePeer"); }));
+    other = inFront();
+
+    const QString log = test::writeTemporaryFile(QStringLiteral("other.log"), {});
+    const auto owner =
+        copyWhileBusy(log, QStringLiteral("read ahead"), QStringLiteral("data UTF8_STRING"));
+    EXPECT_TRUE(test::readLines(log).contains(QStringLiteral("data UTF8_STRING")));
+    ASSERT_TRUE(waitForEvents(2));
+    const auto* captured = events.at(1).as<Event::Captured>();
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(captured->item.title, QStringLiteral("read ahead"));
+    EXPECT_EQ(captured->item.sourceAppBundleID, other);
 }
 
 TEST_F(X11CaptureTests, TheFormatsOfACopyAreAskedForTogetherOnceItsTargetsAllowIt) {
