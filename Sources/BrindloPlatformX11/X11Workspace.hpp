@@ -12,7 +12,7 @@ namespace brindlo {
 /// The frontmost application on an X11 desktop: the window _NET_ACTIVE_WINDOW names, known by
 /// its desktop-file id (_GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE, else the desktop entry
 /// whose StartupWMClass is its WM_CLASS, else the WM_CLASS class) and the entry's name.
-/// Main thread only.
+/// Used on one thread: the one that asks it.
 class X11Workspace final : public Workspace {
 public:
     /// Over an X connection of its own to Qt's display, made at the first question: a question
