@@ -20,8 +20,6 @@
 
 #include <malloc.h>
 
-#include <xcb/xfixes.h>
-
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -84,10 +82,7 @@ X11Pasteboard::X11Pasteboard(std::chrono::milliseconds readBudget, Thread thread
             }
         });
     } else {
-        watcher->setOnChange([this] {
-            reportChange();
-            quietQt();
-        });
+        watcher->setOnChange([this] { reportChange(); });
     }
 }
 
@@ -533,24 +528,6 @@ xcb_window_t X11Pasteboard::qtOwnerWindow() {
         }
     }
     return qtOwner;
-}
-
-void X11Pasteboard::quietQt() {
-    xcb_connection_t* qt = qtX11Connection();
-    if (qtQuieted || qt == nullptr) {
-        return;
-    }
-    qtQuieted = true;
-    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(qt, &xcb_xfixes_id);
-    if (!xfixes || !xfixes->present || qtOwnerWindow() == XCB_WINDOW_NONE) {
-        return;
-    }
-    // Qt selected these for its owner window; none of them is asked of it anywhere here.
-    for (const xcb_atom_t selection :
-         {xcb_atom_t(XCB_ATOM_PRIMARY), X11WindowProperty::atom(qt, "CLIPBOARD")}) {
-        xcb_xfixes_select_selection_input(qt, qtOwner, selection, 0);
-    }
-    xcb_flush(qt);
 }
 
 } // namespace brindlo

@@ -113,9 +113,6 @@ private:
     bool claimForQt(xcb_atom_t selection);
     /// The window Qt owns selections with, found once; XCB_WINDOW_NONE when it is not found.
     xcb_window_t qtOwnerWindow();
-    /// Qt is no longer told of every copy: its connection and event thread would wake for each,
-    /// for changes the watcher already counts. It still hears when it loses a selection.
-    void quietQt();
     /// Lets Qt learn of a copy that took `mode` from it before it writes there again.
     void catchUpQt(QClipboard::Mode mode);
 
@@ -127,7 +124,6 @@ private:
     std::uint32_t qtResourceMask = 0;
     /// The window Qt owns the clipboard with, once known.
     xcb_window_t qtOwner = XCB_WINDOW_NONE;
-    bool qtQuieted = false;
     mutable Change known;
     /// The change a read keeps to, when it keeps to one.
     mutable std::optional<std::int64_t> heldChange;

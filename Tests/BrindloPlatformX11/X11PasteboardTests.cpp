@@ -4,8 +4,11 @@
 #include "BrindloPlatformX11/X11Pasteboard.hpp"
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QStringEncoder>
 #include <QThread>
 
@@ -59,6 +62,24 @@ TEST(X11PasteboardTests, CountsEveryNewOwnerAndEveryNewContent) {
     // The owner went away, and its copy with it.
     ASSERT_TRUE(changedSince(board, beforeExit));
     EXPECT_TRUE(board.types().isEmpty());
+}
+
+TEST(X11PasteboardTests, QtsOwnFieldsReadEachNewCopy) {
+    // What Brindlo's own text fields paste is the copy now, though Qt learns of it on its own
+    // thread, after the pasteboard.
+    X11Pasteboard board;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto qtSees = [&](const QString& text, bool image) {
+        return waitUntil([&] {
+            return clipboard->text() == text && clipboard->mimeData()->hasImage() == image;
+        });
+    };
+    ASSERT_TRUE(copyWithXclip(board, "first text"));
+    EXPECT_TRUE(qtSees(QStringLiteral("first text"), false));
+    ASSERT_TRUE(copyWithXclip(board, pngBytes(2, 2), QStringLiteral("image/png")));
+    EXPECT_TRUE(qtSees(QString(), true));
+    ASSERT_TRUE(copyWithXclip(board, "second text"));
+    EXPECT_TRUE(qtSees(QStringLiteral("second text"), false));
 }
 
 TEST(X11PasteboardTests, MapsEachOfferedTargetToItsIdentifier) {
