@@ -138,10 +138,9 @@ void SystemPasteboardReader::readAheadNow() {
     if ((lastRead && count <= *lastRead) || !board->isOtherProcessCopy(count)) {
         return;
     }
-    // The formats are asked for already: the application in front is learned meanwhile.
-    Source from = makeReadingWorkspace ? readingSource() : Source{};
     PasteboardReadOutcome outcome =
-        read(*board, count, std::move(from), rules->filter, rules->preferences);
+        makeReadingWorkspace ? readLearningSource(*board, count, rules->filter, rules->preferences)
+                             : read(*board, count, {}, rules->filter, rules->preferences);
     if (outcome.isNotReady()) {
         return; // read again when asked
     }
@@ -192,8 +191,8 @@ void SystemPasteboardReader::readSnapshotLater(const PrivacyFilter& filter,
                 // Handed over already, with a request made before this change was seen there.
                 outcome = PasteboardReadOutcome::handedOverBefore();
             } else {
-                outcome =
-                    read(*reading, count, asked ? *asked : readingSource(), filter, preferences);
+                outcome = asked ? read(*reading, count, *asked, filter, preferences)
+                                : readLearningSource(*reading, count, filter, preferences);
                 lastRead = std::max(lastRead.value_or(count), count);
             }
             // Copies read ahead without a workspace learn the application in front now, as a
@@ -229,6 +228,24 @@ void SystemPasteboardReader::readSnapshotLater(const PrivacyFilter& filter,
                 },
                 Qt::QueuedConnection);
         });
+}
+
+PasteboardReadOutcome SystemPasteboardReader::readLearningSource(Pasteboard& board,
+                                                                 std::int64_t changeCount,
+                                                                 const PrivacyFilter& filter,
+                                                                 const Preferences& preferences) {
+    // Where no application is ignored, the one in front only names the copy's source: it is
+    // asked once the owner was asked for the data, not before.
+    if (!preferences.ignoredAppBundleIDs.isEmpty()) {
+        return read(board, changeCount, readingSource(), filter, preferences);
+    }
+    PasteboardReadOutcome outcome = read(board, changeCount, {}, filter, preferences);
+    if (PasteboardSnapshot* copy = outcome.snapshotValue()) {
+        Source from = readingSource();
+        copy->sourceAppBundleID = std::move(from.bundleID);
+        copy->sourceAppName = std::move(from.name);
+    }
+    return outcome;
 }
 
 PasteboardReadOutcome SystemPasteboardReader::read(Pasteboard& board, Source source,

@@ -74,6 +74,11 @@ private:
     Source readingSource();
     static PasteboardReadOutcome read(Pasteboard& from, Source source, const PrivacyFilter& filter,
                                       const Preferences& preferences);
+    /// On the reading thread: reads change `changeCount`, the application in front asked of its
+    /// own workspace.
+    PasteboardReadOutcome readLearningSource(Pasteboard& from, std::int64_t changeCount,
+                                             const PrivacyFilter& filter,
+                                             const Preferences& preferences);
     /// Reads change `changeCount`, which must be the current one when this is called.
     static PasteboardReadOutcome read(Pasteboard& from, std::int64_t changeCount, Source source,
                                       const PrivacyFilter& filter, const Preferences& preferences);

@@ -660,6 +660,22 @@ TEST_F(X11CaptureTests, CopiesMadeWhileTheMainThreadIsBusyAreReadAndKeptInOrder)
     EXPECT_EQ(test::await(store->count()), 5);
 }
 
+TEST_F(X11CaptureTests, ACopyIsNamedAfterTheApplicationInFront) {
+    const Peer window({QStringLiteral("window"), QStringLiteral("Source window")});
+    ASSERT_TRUE(window.isReady());
+    const X11Workspace workspace;
+    ASSERT_TRUE(waitUntil([&] {
+        const std::shared_ptr<RunningApplication> application = workspace.frontmostApplication();
+        return application && application->bundleIdentifier() == QStringLiteral("CapturePeer");
+    }));
+    xclipCopy("named");
+    ASSERT_TRUE(waitForEvents(1));
+    const auto* captured = events.at(0).as<Event::Captured>();
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(captured->item.sourceAppBundleID, QStringLiteral("CapturePeer"));
+    EXPECT_EQ(captured->item.sourceAppName, QStringLiteral("CapturePeer"));
+}
+
 TEST_F(X11CaptureTests, WithIgnoredApplicationsACopyIsReadAheadOnlyWhenNoneOfThemIsInFront) {
     // The reader learns the application in front on its own thread. While the main thread
     // handles no event, a copy made in an ignored application is asked its formats alone, and
