@@ -182,6 +182,9 @@ void SystemPasteboardReader::readSnapshotLater(const PrivacyFilter& filter,
         [this, asked = std::move(asked), filter, preferences, done = std::move(done),
          alive = std::weak_ptr<const bool>(alive)]() mutable {
             const std::shared_ptr<Pasteboard> reading = readingPasteboard();
+            // The main thread heard of the change it asks about on a pasteboard of its own: this
+            // one may not have yet, and would answer for the change before.
+            reading->catchUp();
             const std::int64_t count = reading->changeCount();
             std::optional<PasteboardReadOutcome> outcome;
             if (!readAheads.empty() && readAheads.back().changeCount == count) {

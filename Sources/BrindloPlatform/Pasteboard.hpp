@@ -23,6 +23,9 @@ public:
 
     /// Moves on every new owner and every new content.
     virtual std::int64_t changeCount() const = 0;
+    /// Counts every change the system made before this call, where news of changes may still be
+    /// on its way to this pasteboard while another has heard of them (a round trip on X11).
+    virtual void catchUp() const {}
     /// Whether moves of the change count are reported to the handler of `setOnChange`; where
     /// they are not, the count has to be polled.
     virtual bool reportsChanges() const { return false; }

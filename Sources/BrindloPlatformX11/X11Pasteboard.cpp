@@ -92,6 +92,10 @@ std::int64_t X11Pasteboard::changeCount() const {
     return watcher->changeCount();
 }
 
+void X11Pasteboard::catchUp() const {
+    watcher->sync();
+}
+
 bool X11Pasteboard::readsBelongTo(std::int64_t changeCount) const {
     return known.count == changeCount && !known.superseded;
 }

@@ -37,6 +37,7 @@ public:
                            Thread thread = Thread::main);
     ~X11Pasteboard() override;
 
+    void catchUp() const override;
     std::int64_t changeCount() const override;
     /// Answers are told apart by the order of events: one that came before the news of a newer
     /// owner belongs to the change it was asked of.

@@ -6,6 +6,8 @@
 
 #include "Support/ResidentMemory.hpp"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace brindlo;
@@ -55,6 +57,30 @@ public:
     bool declareTypes(const QStringList&) override { return true; }
     bool setData(const QByteArray&, const QString&) override { return false; }
     bool writeURLs(const QList<QUrl>&) override { return false; }
+};
+
+/// The system's pasteboard as a reading thread sees it: the same copies, but news of a new one
+/// reaches it only once it catches up, as it may on a connection of its own.
+class LateNewsPasteboard final : public Pasteboard {
+public:
+    explicit LateNewsPasteboard(std::shared_ptr<MemoryPasteboard> system)
+        : system(std::move(system)), heard(this->system->changeCount()) {}
+
+    void catchUp() const override { heard = system->changeCount(); }
+    std::int64_t changeCount() const override { return heard; }
+    QStringList types() const override { return system->types(); }
+    std::optional<QByteArray> data(const QString& type) const override {
+        return system->data(type);
+    }
+    QList<QUrl> fileURLs() const override { return system->fileURLs(); }
+    void clearContents() override {}
+    bool declareTypes(const QStringList&) override { return false; }
+    bool setData(const QByteArray&, const QString&) override { return false; }
+    bool writeURLs(const QList<QUrl>&) override { return false; }
+
+private:
+    std::shared_ptr<MemoryPasteboard> system;
+    mutable std::int64_t heard;
 };
 
 } // namespace
@@ -180,5 +206,23 @@ TEST(SystemPasteboardReader, FortyMegabytesAboveA32MiBLimitAreRejectedHoldingOne
         std::printf(
             "[ memory   ] reading the refused 40 MB copy raised the resident peak by %.1f MB\n",
             megabytes);
+    }
+}
+
+TEST_F(SystemPasteboardReaderTest, AReadOnItsOwnThreadIsOfTheChangeTheMainThreadHeardOf) {
+    SystemPasteboardReader later(
+        pasteboard, workspace, [this] { return std::make_shared<LateNewsPasteboard>(pasteboard); });
+    const auto readLater = [&] {
+        std::optional<PasteboardReadOutcome> outcome;
+        later.readSnapshotLater(PrivacyFilter(), preferences,
+                                [&](PasteboardReadOutcome done) { outcome = std::move(done); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+        const PasteboardSnapshot* copy = outcome ? outcome->snapshotValue() : nullptr;
+        return copy ? copy->representations.value(PasteboardUTI::utf8PlainText) : QByteArray();
+    };
+    for (const QByteArray& text : {QByteArray("first"), QByteArray("second")}) {
+        pasteboard->setContents({PasteboardUTI::utf8PlainText},
+                                {{PasteboardUTI::utf8PlainText, text}});
+        EXPECT_EQ(readLater(), text);
     }
 }
