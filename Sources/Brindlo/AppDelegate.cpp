@@ -9,6 +9,7 @@
 #include "BrindloPlatformX11/InotifyScreenshotQuery.hpp"
 #include "BrindloPlatformX11/LocalFileManager.hpp"
 #include "BrindloPlatformX11/PSIMemoryPressureSource.hpp"
+#include "BrindloPlatformX11/QtX11Connection.hpp"
 #include "BrindloPlatformX11/X11ClipboardManager.hpp"
 #include "BrindloPlatformX11/X11HotKeySystem.hpp"
 #include "BrindloPlatformX11/X11KeyboardMapping.hpp"
@@ -47,7 +48,8 @@ AppCoordinator::Services systemServices(UserDefaults& defaults,
     services.makeReadingWorkspace = [] { return std::make_shared<X11Workspace>(); };
     // Each talks to the display on a connection of its own: not before copies are read.
     services.makeClipboardHandover = [] { return std::make_shared<X11ClipboardManager>(); };
-    services.workspace = std::make_shared<X11Workspace>();
+    // Asked when the popup opens, on Qt's connection; copies are named on the reading thread's.
+    services.workspace = std::make_shared<X11Workspace>(qtX11Connection());
     services.hotKeySystem = std::make_shared<X11HotKeySystem>();
     services.makeSyntheticInput = [] { return std::make_shared<X11SyntheticInput>(); };
     services.screenshotQuery = std::make_shared<InotifyScreenshotQuery>();

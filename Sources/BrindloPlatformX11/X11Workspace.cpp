@@ -29,7 +29,7 @@ X11Workspace::X11Workspace()
     : connectsItself(qtX11Connection() != nullptr), folders(DesktopEntryIndex::standardFolders()) {}
 
 X11Workspace::X11Workspace(xcb_connection_t* connection, QStringList applicationFolders)
-    : connected(displayOver(connection)), folders(std::move(applicationFolders)) {}
+    : given(connection), folders(std::move(applicationFolders)) {}
 
 X11Workspace::~X11Workspace() {
     if (connectsItself && connected && connected->connection) {
@@ -57,15 +57,18 @@ X11Workspace::Display X11Workspace::displayOver(xcb_connection_t* connection) {
 
 const X11Workspace::Display* X11Workspace::display() const {
     if (!connected) {
-        if (!connectsItself) {
+        if (given) {
+            connected = displayOver(given);
+        } else if (connectsItself) {
+            // Qt's display: $DISPLAY, its first screen is the one whose root is asked.
+            xcb_connection_t* own = xcb_connect(nullptr, nullptr);
+            connected = displayOver(own);
+            if (!connected->connection) {
+                // A failed connection is released all the same.
+                xcb_disconnect(own);
+            }
+        } else {
             return nullptr;
-        }
-        // Qt's display: $DISPLAY, its first screen is the one whose root is asked.
-        xcb_connection_t* own = xcb_connect(nullptr, nullptr);
-        connected = displayOver(own);
-        if (!connected->connection) {
-            // A failed connection is released all the same.
-            xcb_disconnect(own);
         }
     }
     return connected->connection && connected->root != XCB_WINDOW_NONE ? &*connected : nullptr;

@@ -19,8 +19,8 @@ public:
     /// on Qt's connection wakes Qt's event thread too. Without Qt's connection (another platform
     /// plugin) nothing is frontmost.
     X11Workspace();
-    /// Over a given connection, its first screen, with the desktop entries of these folders
-    /// (read on first use).
+    /// Over a given connection, its first screen, with the desktop entries of these folders;
+    /// both are first asked at the first question.
     X11Workspace(xcb_connection_t* connection,
                  QStringList applicationFolders = DesktopEntryIndex::standardFolders());
     ~X11Workspace() override;
@@ -48,7 +48,8 @@ private:
     Identity identify(const Display& display, xcb_window_t window) const;
     const DesktopEntryIndex& entries() const;
 
-    /// Connects on first use when set: the workspace's own connection is made then.
+    xcb_connection_t* given = nullptr;
+    /// Without a given connection: one of its own is made at the first question.
     bool connectsItself = false;
     mutable std::optional<Display> connected;
     QStringList folders;
