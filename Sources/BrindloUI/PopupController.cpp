@@ -41,11 +41,17 @@ PopupController::~PopupController() {
     }
 }
 
+PopupViewModel* PopupController::model() {
+    feed->flush();
+    return viewModel.get();
+}
+
 const Preferences& PopupController::preferences() const {
     return settings;
 }
 
 void PopupController::setPreferences(const Preferences& preferences) {
+    feed->flush();
     settings = preferences;
     actions->setPasteBehavior(preferences.pasteBehavior);
     thumbnails->setImagePreviewHeight(preferences.imagePreviewHeight);
@@ -127,6 +133,7 @@ void PopupController::show() {
     if (!popupPanel) {
         return;
     }
+    feed->flush();
     target = workspace ? workspace->frontmostApplication() : nullptr;
     viewModel->setStatusMessage(std::nullopt);
     viewModel->setQuery(QString());
@@ -262,7 +269,14 @@ QCoro::Task<> PopupController::reload() {
 }
 
 void PopupController::itemStored(const ClipItem& item) {
-    feed->put({item}, {}, Preferences::usableHistoryLimit(settings.historyLimit));
+    // A hidden list follows the copies made meanwhile when it is next shown or looked at.
+    const std::optional<std::int64_t> limit =
+        Preferences::usableHistoryLimit(settings.historyLimit);
+    if (isVisible()) {
+        feed->put({item}, {}, limit);
+    } else {
+        feed->putLater({item}, limit);
+    }
 }
 
 // Keyboard handling.

@@ -52,7 +52,8 @@ public:
                     QObject* parent = nullptr);
     ~PopupController() override;
 
-    PopupViewModel* model() const { return viewModel.get(); }
+    /// The list's model, with every change put in.
+    PopupViewModel* model();
     const std::shared_ptr<ClipboardStoring>& store() const { return clipStore; }
     /// None until prewarm() built it; then the same window for the controller's life.
     PopupPanel* panel() const { return popupPanel.get(); }

@@ -1,6 +1,7 @@
 #include "BrindloUI/PopupListFeed.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace brindlo {
 
@@ -13,6 +14,9 @@ QCoro::Task<> PopupListFeed::reload() {
 
 QCoro::Task<> PopupListFeed::reload(QPointer<PopupListFeed> self,
                                     std::shared_ptr<ClipboardStoring> store) {
+    if (self) {
+        self->flush();
+    }
     const std::uint64_t ticket = self ? ++self->issuedTickets : 0;
     QList<ClipItem> items;
     std::optional<QString> failure;
@@ -40,20 +44,40 @@ QCoro::Task<> PopupListFeed::reload(QPointer<PopupListFeed> self,
 
 void PopupListFeed::put(const QList<ClipItem>& changed, const QList<QUuid>& removed,
                         std::optional<std::int64_t> trimLimit) {
-    apply(++issuedTickets, changed, removed, trimLimit);
+    flush();
+    apply(++issuedTickets, {{changed, removed, trimLimit}});
 }
 
-void PopupListFeed::apply(std::uint64_t ticket, const QList<ClipItem>& changed,
-                          const QList<QUuid>& removed, std::optional<std::int64_t> trimLimit) {
+void PopupListFeed::putLater(const QList<ClipItem>& changed,
+                             std::optional<std::int64_t> trimLimit) {
+    kept.append({changed, {}, trimLimit});
+    if (kept.size() >= maxKept) {
+        flush();
+    }
+}
+
+void PopupListFeed::flush() {
+    if (kept.isEmpty()) {
+        return;
+    }
+    // Taken first: the model's signals may reach code that puts another change.
+    const QList<PopupViewModel::ListChange> changes = std::exchange(kept, {});
+    apply(++issuedTickets, changes);
+}
+
+void PopupListFeed::apply(std::uint64_t ticket, const QList<PopupViewModel::ListChange>& changes) {
     if (ticket < filledTicket) {
         return;
     }
-    model->update(changed, removed, trimLimit);
+    model->update(changes);
     updatedTicket = std::max(updatedTicket, ticket);
 }
 
 QCoro::Task<> PopupListFeed::refresh(QPointer<PopupListFeed> self,
                                      std::shared_ptr<ClipboardStoring> store, QList<QUuid> ids) {
+    if (self) {
+        self->flush();
+    }
     const std::uint64_t ticket = self ? ++self->issuedTickets : 0;
     QList<ClipItem> found;
     bool read = true;
@@ -76,7 +100,7 @@ QCoro::Task<> PopupListFeed::refresh(QPointer<PopupListFeed> self,
             removed.append(id);
         }
     }
-    self->apply(ticket, found, removed, std::nullopt);
+    self->apply(ticket, {{found, removed, std::nullopt}});
 }
 
 } // namespace brindlo
