@@ -265,8 +265,11 @@ X11ClipboardWatcher::Request* X11ClipboardWatcher::send(xcb_atom_t target) {
     }
     // Nothing may be left of an earlier answer in this property.
     xcb_delete_property(connection, window, property);
+    // Dated when the owner of the change counted took the selection: an owner that took it since,
+    // before this connection heard of it, refuses the request (ICCCM) instead of answering it
+    // with its own copy, which may be a concealed one that is asked for nothing but its targets.
     const xcb_void_cookie_t sent =
-        xcb_convert_selection(connection, window, clipboard, target, property, XCB_CURRENT_TIME);
+        xcb_convert_selection(connection, window, clipboard, target, property, ownedSince);
     requests.push_back({target, property, count, sent.sequence});
     return &requests.back();
 }
@@ -574,6 +577,7 @@ void X11ClipboardWatcher::handle(const xcb_generic_event_t* event) {
                 }
             }
             currentOwner = notify->owner;
+            ownedSince = notify->selection_timestamp;
             vanished = notify->owner == XCB_WINDOW_NONE &&
                        notify->subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;
             changeToReport = true;

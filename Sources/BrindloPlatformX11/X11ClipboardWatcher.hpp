@@ -143,6 +143,9 @@ private:
     std::uint8_t selectionNotifyEvent = 0;
     std::int64_t count = 0;
     xcb_window_t currentOwner = XCB_WINDOW_NONE;
+    /// When the current owner took the selection, as XFixes reported it; "CurrentTime" for the
+    /// owner found at connecting.
+    xcb_timestamp_t ownedSince = XCB_CURRENT_TIME;
     bool vanished = false;
     std::unique_ptr<QSocketNotifier> notifier;
     std::function<void()> onChange;

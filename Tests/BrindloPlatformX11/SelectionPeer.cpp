@@ -15,6 +15,9 @@
 //                         losing it, refuses every one of them
 //   --note-queued         logs "queued TARGET" for each data request already waiting when
 //                         it answers one (after its answer delay)
+//   --ownership-times     takes the clipboard at a real server time and, as ICCCM asks,
+//                         refuses a request dated before it ("too old targets", "too old data
+//                         TARGET"); a request dated "CurrentTime" is logged with " at any time"
 //   --burst N             makes N copies in turn, each from a window of its own, copy K
 //                         offering "VALUE K": each next one takes the clipboard as soon as the
 //                         one before has answered a data request
@@ -68,6 +71,7 @@ struct Options {
     int refuseWhenLost = -1;
     int burst = 0;
     bool noteQueued = false;
+    bool ownershipTimes = false;
     std::vector<Offer> offers;
 };
 
@@ -111,12 +115,49 @@ private:
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
         windows.push_back(window);
-        xcb_set_selection_owner(connection, window, clipboard, XCB_CURRENT_TIME);
+        const xcb_timestamp_t time = options.ownershipTimes ? serverTime() : XCB_CURRENT_TIME;
+        ownedAt.push_back(time);
+        xcb_set_selection_owner(connection, window, clipboard, time);
         auto* reply = xcb_get_selection_owner_reply(
             connection, xcb_get_selection_owner(connection, clipboard), nullptr);
         const bool owns = reply && reply->owner == window;
         std::free(reply);
         return owns;
+    }
+
+    // The server's time now: the notice of an empty append to a property of the window says it.
+    xcb_timestamp_t serverTime() {
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME,
+                            XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(connection);
+        const EventPtr notice = waitFor([&](const xcb_generic_event_t& event) {
+            return (event.response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                   reinterpret_cast<const xcb_property_notify_event_t&>(event).window == window;
+        });
+        return notice ? reinterpret_cast<const xcb_property_notify_event_t*>(notice.get())->time
+                      : xcb_timestamp_t(XCB_CURRENT_TIME);
+    }
+
+    // With --ownership-times: a request dated before the window took the clipboard is refused.
+    // Otherwise what it is logged as, with " at any time" for one dated "CurrentTime".
+    std::optional<std::string> dated(const xcb_selection_request_event_t& request,
+                                     const std::string& what) {
+        if (!options.ownershipTimes) {
+            return what;
+        }
+        if (request.time == XCB_CURRENT_TIME) {
+            return what + " at any time";
+        }
+        const auto copy = std::find(windows.cbegin(), windows.cend(), request.owner);
+        if (copy != windows.cend() &&
+            request.time < ownedAt[std::size_t(copy - windows.cbegin())]) {
+            log("too old " + what);
+            notify(request, XCB_ATOM_NONE);
+            return std::nullopt;
+        }
+        return what;
     }
 
     // What copy `copy` (from 1) of a burst offers; the value itself outside a burst.
@@ -179,7 +220,11 @@ private:
         const xcb_atom_t property =
             request.property == XCB_ATOM_NONE ? request.target : request.property;
         if (request.target == targets) {
-            log("targets");
+            const std::optional<std::string> line = dated(request, "targets");
+            if (!line) {
+                return;
+            }
+            log(*line);
             sleep(options.answerDelay);
             std::vector<xcb_atom_t> list{targets};
             for (const Offer& offer : options.offers) {
@@ -198,7 +243,11 @@ private:
             notify(request, XCB_ATOM_NONE);
             return;
         }
-        log("data " + offer->target);
+        const std::optional<std::string> line = dated(request, "data " + offer->target);
+        if (!line) {
+            return;
+        }
+        log(*line);
         if (options.burst > 0) {
             // Each window answers for its own copy; the next copy follows the answer at once.
             const auto copy = std::find(windows.cbegin(), windows.cend(), request.owner);
@@ -325,7 +374,8 @@ private:
     xcb_atom_t incr = XCB_ATOM_NONE;
     std::deque<EventPtr> queued;
     std::vector<xcb_selection_request_event_t> held;
-    std::vector<xcb_window_t> windows; // of the copies made so far, the first first
+    std::vector<xcb_window_t> windows;    // of the copies made so far, the first first
+    std::vector<xcb_timestamp_t> ownedAt; // when each of them took the clipboard
 };
 
 std::optional<Offer> parseOffer(const std::string& argument) {
@@ -374,6 +424,8 @@ int main(int argc, char** argv) {
             options.refuseWhenLost = std::stoi(argv[++i]);
         } else if (argument == "--note-queued") {
             options.noteQueued = true;
+        } else if (argument == "--ownership-times") {
+            options.ownershipTimes = true;
         } else if (argument == "--burst" && hasValue) {
             options.burst = std::stoi(argv[++i]);
         } else if (const std::optional<Offer> offer = parseOffer(argument)) {

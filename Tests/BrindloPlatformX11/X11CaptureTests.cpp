@@ -631,6 +631,35 @@ TEST_F(X11CaptureTests, EveryCopyOfABurstWhoseTextWasReadIsKeptInOrder) {
     EXPECT_EQ(test::readLines(log).count(QStringLiteral("data UTF8_STRING")), 20);
 }
 
+TEST_F(X11CaptureTests, EveryRequestIsDatedWhenItsCopyTookTheClipboard) {
+    // An owner that took the clipboard since refuses what was meant for the copy before it, as
+    // ICCCM asks, instead of answering with its own copy, which may be a concealed one.
+    const QString log = test::writeTemporaryFile(QStringLiteral("dated.log"), {});
+    const Peer burst(QStringLiteral(BRINDLO_SELECTION_PEER),
+                     {QStringLiteral("--log"), log, QStringLiteral("--ownership-times"),
+                      QStringLiteral("--burst"), QStringLiteral("5"),
+                      QStringLiteral("UTF8_STRING=copy")});
+    ASSERT_TRUE(burst.isReady());
+    const auto recorded = [&] {
+        QStringList titles;
+        for (const Event& event : events) {
+            if (const auto* captured = event.as<Event::Captured>()) {
+                titles.append(captured->item.title);
+            }
+        }
+        return titles.join(u',');
+    };
+    ASSERT_TRUE(waitUntil([&] { return recorded().contains(QStringLiteral("copy 5")); },
+                          std::chrono::milliseconds(2 * test::patienceMs)))
+        << recorded().toStdString();
+    EXPECT_EQ(recorded(), QStringLiteral("copy 1,copy 2,copy 3,copy 4,copy 5"));
+    const QStringList requests = test::readLines(log);
+    EXPECT_EQ(requests.count(QStringLiteral("data UTF8_STRING")), 5);
+    for (const QString& request : requests) {
+        EXPECT_FALSE(request.endsWith(QStringLiteral(" at any time"))) << request.toStdString();
+    }
+}
+
 TEST_F(X11CaptureTests, CopiesMadeWhileTheMainThreadIsBusyAreReadAndKeptInOrder) {
     // The main thread handles no event while five copies come and go, each replaced the moment
     // it answered: the reader reads them on its own, and they are recorded in order once the
