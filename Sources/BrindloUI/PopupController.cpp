@@ -41,17 +41,11 @@ PopupController::~PopupController() {
     }
 }
 
-PopupViewModel* PopupController::model() {
-    feed->flush();
-    return viewModel.get();
-}
-
 const Preferences& PopupController::preferences() const {
     return settings;
 }
 
 void PopupController::setPreferences(const Preferences& preferences) {
-    feed->flush();
     settings = preferences;
     actions->setPasteBehavior(preferences.pasteBehavior);
     thumbnails->setImagePreviewHeight(preferences.imagePreviewHeight);
@@ -133,7 +127,6 @@ void PopupController::show() {
     if (!popupPanel) {
         return;
     }
-    feed->flush();
     target = workspace ? workspace->frontmostApplication() : nullptr;
     viewModel->setStatusMessage(std::nullopt);
     viewModel->setQuery(QString());
@@ -269,14 +262,7 @@ QCoro::Task<> PopupController::reload() {
 }
 
 void PopupController::itemStored(const ClipItem& item) {
-    // A hidden list follows the copies made meanwhile when it is next shown or looked at.
-    const std::optional<std::int64_t> limit =
-        Preferences::usableHistoryLimit(settings.historyLimit);
-    if (isVisible()) {
-        feed->put({item}, {}, limit);
-    } else {
-        feed->putLater({item}, limit);
-    }
+    feed->put({item}, {}, Preferences::usableHistoryLimit(settings.historyLimit));
 }
 
 // Keyboard handling.

@@ -52,8 +52,7 @@ public:
                     QObject* parent = nullptr);
     ~PopupController() override;
 
-    /// The list's model, with every change put in.
-    PopupViewModel* model();
+    PopupViewModel* model() const { return viewModel.get(); }
     const std::shared_ptr<ClipboardStoring>& store() const { return clipStore; }
     /// None until prewarm() built it; then the same window for the controller's life.
     PopupPanel* panel() const { return popupPanel.get(); }

@@ -1,7 +1,6 @@
 #include "BrindloUI/PopupListFeed.hpp"
 
 #include <algorithm>
-#include <utility>
 
 namespace brindlo {
 
@@ -14,9 +13,6 @@ QCoro::Task<> PopupListFeed::reload() {
 
 QCoro::Task<> PopupListFeed::reload(QPointer<PopupListFeed> self,
                                     std::shared_ptr<ClipboardStoring> store) {
-    if (self) {
-        self->flush();
-    }
     const std::uint64_t ticket = self ? ++self->issuedTickets : 0;
     QList<ClipItem> items;
     std::optional<QString> failure;
@@ -44,40 +40,20 @@ QCoro::Task<> PopupListFeed::reload(QPointer<PopupListFeed> self,
 
 void PopupListFeed::put(const QList<ClipItem>& changed, const QList<QUuid>& removed,
                         std::optional<std::int64_t> trimLimit) {
-    flush();
-    apply(++issuedTickets, {{changed, removed, trimLimit}});
+    apply(++issuedTickets, changed, removed, trimLimit);
 }
 
-void PopupListFeed::putLater(const QList<ClipItem>& changed,
-                             std::optional<std::int64_t> trimLimit) {
-    kept.append({changed, {}, trimLimit});
-    if (kept.size() >= maxKept) {
-        flush();
-    }
-}
-
-void PopupListFeed::flush() {
-    if (kept.isEmpty()) {
-        return;
-    }
-    // Taken first: the model's signals may reach code that puts another change.
-    const QList<PopupViewModel::ListChange> changes = std::exchange(kept, {});
-    apply(++issuedTickets, changes);
-}
-
-void PopupListFeed::apply(std::uint64_t ticket, const QList<PopupViewModel::ListChange>& changes) {
+void PopupListFeed::apply(std::uint64_t ticket, const QList<ClipItem>& changed,
+                          const QList<QUuid>& removed, std::optional<std::int64_t> trimLimit) {
     if (ticket < filledTicket) {
         return;
     }
-    model->update(changes);
+    model->update(changed, removed, trimLimit);
     updatedTicket = std::max(updatedTicket, ticket);
 }
 
 QCoro::Task<> PopupListFeed::refresh(QPointer<PopupListFeed> self,
                                      std::shared_ptr<ClipboardStoring> store, QList<QUuid> ids) {
-    if (self) {
-        self->flush();
-    }
     const std::uint64_t ticket = self ? ++self->issuedTickets : 0;
     QList<ClipItem> found;
     bool read = true;
@@ -100,7 +76,7 @@ QCoro::Task<> PopupListFeed::refresh(QPointer<PopupListFeed> self,
             removed.append(id);
         }
     }
-    self->apply(ticket, {{found, removed, std::nullopt}});
+    self->apply(ticket, found, removed, std::nullopt);
 }
 
 } // namespace brindlo

@@ -31,13 +31,6 @@ public:
     /// `trimLimit` removes.
     void put(const QList<ClipItem>& changed, const QList<QUuid>& removed,
              std::optional<std::int64_t> trimLimit = std::nullopt);
-    /// As put(), but kept until flush() or the next of the calls above and below: a list
-    /// nobody sees then follows a run of copies at once. Kept changes are put in by themselves
-    /// once there are `maxKept` of them.
-    void putLater(const QList<ClipItem>& changed, std::optional<std::int64_t> trimLimit);
-    /// Puts the kept changes into the model.
-    void flush();
-    static constexpr qsizetype maxKept = 256;
     /// Reads these items again and puts them, or their absence, into the model; a whole reload
     /// when the read fails. The task ends quietly when the feed is gone.
     static QCoro::Task<> refresh(QPointer<PopupListFeed> feed,
@@ -50,11 +43,11 @@ public:
 
 private:
     // Puts a change into the model, unless a whole reload that started later showed it already.
-    void apply(std::uint64_t ticket, const QList<PopupViewModel::ListChange>& changes);
+    void apply(std::uint64_t ticket, const QList<ClipItem>& changed, const QList<QUuid>& removed,
+               std::optional<std::int64_t> trimLimit);
 
     std::shared_ptr<ClipboardStoring> store;
     PopupViewModel* model;
-    QList<PopupViewModel::ListChange> kept;
     // Each read of the store, and each change put into the model, takes the next ticket: a
     // reload that started before a change was put in may not show it, and a change read before
     // a reload started is shown by that reload.

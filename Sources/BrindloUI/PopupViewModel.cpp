@@ -41,51 +41,6 @@ private:
     QSet<QUuid> set;
 };
 
-// As the store's trim: the items just stored count first and are never cut, whatever their
-// creation date says after a clock was set back. Of the others the oldest go, and of equally old
-// ones the one listed last. What goes is added to `gone`.
-void trimItems(QList<ClipItem>& items, std::int64_t trimLimit, const IDSet& stored, IDSet& gone) {
-    struct Candidate {
-        const ClipItem* item;
-        qsizetype position;
-    };
-    std::vector<Candidate> others;
-    others.reserve(std::size_t(items.size()));
-    qsizetype storedUnpinned = 0;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const ClipItem& item = items[i];
-        if (item.isPinned) {
-            continue;
-        }
-        if (stored.contains(item.id)) {
-            ++storedUnpinned;
-        } else {
-            others.push_back({&item, i});
-        }
-    }
-    const auto limit = std::max<std::int64_t>(0, trimLimit);
-    const auto room = std::size_t(std::max<std::int64_t>(0, limit - storedUnpinned));
-    if (others.size() <= room) {
-        return;
-    }
-    const auto cut = std::ptrdiff_t(others.size() - room);
-    const auto cutFirst = [](const Candidate& a, const Candidate& b) {
-        if (a.item->createdAt != b.item->createdAt) {
-            return a.item->createdAt < b.item->createdAt;
-        }
-        return a.position > b.position;
-    };
-    if (cut < std::ptrdiff_t(others.size())) {
-        std::nth_element(others.begin(), others.begin() + cut - 1, others.end(), cutFirst);
-    }
-    IDSet trimmed;
-    for (auto it = others.cbegin(); it != others.cbegin() + cut; ++it) {
-        trimmed.insert(it->item->id);
-        gone.insert(it->item->id);
-    }
-    items.removeIf([&](const ClipItem& item) { return trimmed.contains(item.id); });
-}
-
 } // namespace
 
 PopupViewModel::PopupViewModel(QObject* parent) : QObject(parent) {}
@@ -226,46 +181,69 @@ void PopupViewModel::fill(const QList<ClipItem>& items) {
 
 void PopupViewModel::update(const QList<ClipItem>& changed, const QList<QUuid>& removed,
                             std::optional<std::int64_t> trimLimit) {
-    update({ListChange{changed, removed, trimLimit}});
-}
-
-void PopupViewModel::update(const QList<ListChange>& changes) {
     // The change is followed from the rows of the query's own search.
     completeRefilter();
-    // Each change is put into the items in turn, as the store saw them; the index and the
-    // results then follow all of them at once.
-    IDSet gone; // out of the index, and back in where still listed
+    IDSet gone;
+    for (const QUuid& id : removed) {
+        gone.insert(id);
+    }
     IDSet changedIDs;
     QList<QUuid> changedIDList;
-    for (const ListChange& change : changes) {
-        IDSet out;
-        IDSet stored;
-        for (const QUuid& id : change.removed) {
-            out.insert(id);
-            gone.insert(id);
+    for (const ClipItem& item : changed) {
+        gone.insert(item.id);
+        changedIDs.insert(item.id);
+        changedIDList.append(item.id);
+    }
+    items_.removeIf([&](const ClipItem& item) { return gone.contains(item.id); });
+    for (qsizetype i = 0; i < changed.size(); ++i) {
+        const ClipItem& item = changed[i];
+        if (std::any_of(changed.cbegin(), changed.cbegin() + i,
+                        [&](const ClipItem& earlier) { return earlier.id == item.id; })) {
+            continue; // named twice: the first value stands
         }
-        for (const ClipItem& item : change.changed) {
-            out.insert(item.id);
-            stored.insert(item.id);
-            gone.insert(item.id);
-            if (!changedIDs.contains(item.id)) {
-                changedIDs.insert(item.id);
-                changedIDList.append(item.id);
+        items_.insert(std::upper_bound(items_.cbegin(), items_.cend(), item, listsBefore), item);
+    }
+    if (trimLimit) {
+        // As the store's trim: the items just stored count first and are never cut, whatever
+        // their creation date says after a clock was set back. Of the others the oldest go, and
+        // of equally old ones the one listed last.
+        struct Candidate {
+            const ClipItem* item;
+            qsizetype position;
+        };
+        std::vector<Candidate> others;
+        others.reserve(std::size_t(items_.size()));
+        qsizetype storedUnpinned = 0;
+        for (qsizetype i = 0; i < items_.size(); ++i) {
+            const ClipItem& item = items_[i];
+            if (item.isPinned) {
+                continue;
+            }
+            if (changedIDs.contains(item.id)) {
+                ++storedUnpinned;
+            } else {
+                others.push_back({&item, i});
             }
         }
-        items_.removeIf([&](const ClipItem& item) { return out.contains(item.id); });
-        const QList<ClipItem>& changed = change.changed;
-        for (qsizetype i = 0; i < changed.size(); ++i) {
-            const ClipItem& item = changed[i];
-            if (std::any_of(changed.cbegin(), changed.cbegin() + i,
-                            [&](const ClipItem& earlier) { return earlier.id == item.id; })) {
-                continue; // named twice: the first value stands
+        const auto limit = std::max<std::int64_t>(0, *trimLimit);
+        const auto room = std::size_t(std::max<std::int64_t>(0, limit - storedUnpinned));
+        if (others.size() > room) {
+            const auto cut = std::ptrdiff_t(others.size() - room);
+            const auto cutFirst = [](const Candidate& a, const Candidate& b) {
+                if (a.item->createdAt != b.item->createdAt) {
+                    return a.item->createdAt < b.item->createdAt;
+                }
+                return a.position > b.position;
+            };
+            if (cut < std::ptrdiff_t(others.size())) {
+                std::nth_element(others.begin(), others.begin() + cut - 1, others.end(), cutFirst);
             }
-            items_.insert(std::upper_bound(items_.cbegin(), items_.cend(), item, listsBefore),
-                          item);
-        }
-        if (change.trimLimit) {
-            trimItems(items_, *change.trimLimit, stored, gone);
+            IDSet trimmed;
+            for (auto it = others.cbegin(); it != others.cbegin() + cut; ++it) {
+                trimmed.insert(it->item->id);
+                gone.insert(it->item->id);
+            }
+            items_.removeIf([&](const ClipItem& item) { return trimmed.contains(item.id); });
         }
     }
     emit itemsChanged();

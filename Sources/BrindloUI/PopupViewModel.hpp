@@ -117,15 +117,6 @@ public:
     /// a `changed` one).
     void update(const QList<ClipItem>& changed, const QList<QUuid>& removed,
                 std::optional<std::int64_t> trimLimit = std::nullopt);
-    /// One change of update(): what the store did in one step.
-    struct ListChange {
-        QList<ClipItem> changed;
-        QList<QUuid> removed;
-        std::optional<std::int64_t> trimLimit;
-    };
-    /// Several changes in the order the store made them, ending where update() with each in
-    /// turn would; the index and the results follow them once.
-    void update(const QList<ListChange>& changes);
     /// Whether `a` comes before `b` in the store's list: pinned items first, newest pin first
     /// (no pin date last), then the rest by last use, newest first.
     static bool listsBefore(const ClipItem& a, const ClipItem& b);

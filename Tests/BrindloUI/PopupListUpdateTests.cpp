@@ -193,14 +193,6 @@ TEST_P(PopupListUpdateTest, EveryChangeGivesTheModelAWholeReloadGives) {
         {"delete", QStringLiteral("delta four"),
          [&] { controller->deleteItem(shown(QStringLiteral("delta four"))); }},
         {"deduplicate a pinned item", {}, [&] { copy(QStringLiteral("alpha one")); }},
-        {"a run of copies: an older one again, the same twice, then enough new ones to trim it",
-         {},
-         [&] {
-             for (const char* text : {"iota nine", "eta seven", "kappa ten", "iota nine",
-                                      "lambda eleven", "mu twelve", "nu thirteen", "xi fourteen"}) {
-                 copy(QString::fromLatin1(text));
-             }
-         }},
     };
     for (const auto& [name, spared, operation] : operations) {
         SCOPED_TRACE(name);
@@ -214,7 +206,7 @@ TEST_P(PopupListUpdateTest, EveryChangeGivesTheModelAWholeReloadGives) {
             [&] {
                 // Every operation changes the history: settled is changed and followed.
                 stored = test::await(store->inner->items());
-                return stored != before && controller->model()->items() == stored;
+                return stored != before && model.items() == stored;
             },
             2000);
         EXPECT_TRUE(settled);
@@ -300,21 +292,6 @@ INSTANTIATE_TEST_SUITE_P(
         Setting{"SQLiteByLastUseSearching", true, HistorySortOrder::lastUsed, "e"},
         Setting{"SQLiteByFirstCopySearching", true, HistorySortOrder::firstCopied, "e"}),
     [](const testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
-
-// A hidden popup's list does no work per copy: a run of copies goes in as one change once the
-// list is looked at (or shown).
-TEST_P(PopupListUpdateTest, AHiddenListTakesARunOfCopiesAsOneChange) {
-    copy(QStringLiteral("alpha one"));
-    test::await(controller->reload());
-    PopupViewModel* model = controller->model();
-    QSignalSpy changes(model, &PopupViewModel::itemsChanged);
-    for (const char* text : {"beta two", "gamma three", "alpha one"}) {
-        copy(QString::fromLatin1(text));
-    }
-    EXPECT_EQ(changes.size(), 0);
-    EXPECT_EQ(describe(controller->model()->items()), "alpha one, gamma three, beta two");
-    EXPECT_EQ(changes.size(), 1);
-}
 
 TEST(PopupViewModelUpdate, AnIndexOutOfStepWithTheItemsIsBuiltAgain) {
     PopupViewModel model;
