@@ -30,3 +30,6 @@ struct ClipItem {
 };
 
 } // namespace brindlo
+
+// Every field moves as its bytes do: lists of items shift by memmove, not item by item.
+Q_DECLARE_TYPEINFO(brindlo::ClipItem, Q_RELOCATABLE_TYPE);

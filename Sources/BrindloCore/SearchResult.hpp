@@ -25,3 +25,7 @@ struct SearchResult {
 };
 
 } // namespace brindlo
+
+// As a ClipItem, every field moves as its bytes do.
+Q_DECLARE_TYPEINFO(brindlo::ScalarRange, Q_PRIMITIVE_TYPE);
+Q_DECLARE_TYPEINFO(brindlo::SearchResult, Q_RELOCATABLE_TYPE);
