@@ -101,6 +101,17 @@ protected:
         return peer;
     }
 
+    // The titles of the copies recorded so far, in order.
+    QStringList recordedTitles() const {
+        QStringList titles;
+        for (const Event& event : events) {
+            if (const auto* captured = event.as<Event::Captured>()) {
+                titles.append(captured->item.title);
+            }
+        }
+        return titles;
+    }
+
     QList<ClipPayload> payloadsOf(const ClipItem& item) {
         return test::await(store->payloads(item.id));
     }
@@ -609,15 +620,6 @@ TEST_F(X11CaptureTests, EveryCopyOfABurstWhoseTextWasReadIsKeptInOrder) {
                      {QStringLiteral("--log"), log, QStringLiteral("--burst"), QStringLiteral("20"),
                       QStringLiteral("UTF8_STRING=copy")});
     ASSERT_TRUE(burst.isReady());
-    const auto recordedTitles = [&] {
-        QStringList titles;
-        for (const Event& event : events) {
-            if (const auto* captured = event.as<Event::Captured>()) {
-                titles.append(captured->item.title);
-            }
-        }
-        return titles;
-    };
     ASSERT_TRUE(waitUntil([&] { return recordedTitles().contains(QStringLiteral("copy 20")); },
                           std::chrono::milliseconds(4 * test::patienceMs)))
         << recordedTitles().join(u',').toStdString();
@@ -633,28 +635,25 @@ TEST_F(X11CaptureTests, EveryCopyOfABurstWhoseTextWasReadIsKeptInOrder) {
 
 TEST_F(X11CaptureTests, EveryRequestIsDatedWhenItsCopyTookTheClipboard) {
     // An owner that took the clipboard since refuses what was meant for the copy before it, as
-    // ICCCM asks, instead of answering with its own copy, which may be a concealed one.
+    // ICCCM asks, instead of answering with its own copy, which may be a concealed one. Each
+    // copy of the burst is replaced the moment it answered, and every one is still kept: a
+    // refusal of a request meant for the copy before is never taken for the new copy's answer.
     const QString log = test::writeTemporaryFile(QStringLiteral("dated.log"), {});
     const Peer burst(QStringLiteral(BRINDLO_SELECTION_PEER),
                      {QStringLiteral("--log"), log, QStringLiteral("--ownership-times"),
-                      QStringLiteral("--burst"), QStringLiteral("5"),
+                      QStringLiteral("--burst"), QStringLiteral("20"),
                       QStringLiteral("UTF8_STRING=copy")});
     ASSERT_TRUE(burst.isReady());
-    const auto recorded = [&] {
-        QStringList titles;
-        for (const Event& event : events) {
-            if (const auto* captured = event.as<Event::Captured>()) {
-                titles.append(captured->item.title);
-            }
-        }
-        return titles.join(u',');
-    };
-    ASSERT_TRUE(waitUntil([&] { return recorded().contains(QStringLiteral("copy 5")); },
-                          std::chrono::milliseconds(2 * test::patienceMs)))
-        << recorded().toStdString();
-    EXPECT_EQ(recorded(), QStringLiteral("copy 1,copy 2,copy 3,copy 4,copy 5"));
+    QStringList expected;
+    for (int copy = 1; copy <= 20; ++copy) {
+        expected.append(QStringLiteral("copy %1").arg(copy));
+    }
+    ASSERT_TRUE(waitUntil([&] { return recordedTitles().contains(QStringLiteral("copy 20")); },
+                          std::chrono::milliseconds(4 * test::patienceMs)))
+        << recordedTitles().join(u',').toStdString();
+    EXPECT_EQ(recordedTitles().join(u',').toStdString(), expected.join(u',').toStdString());
     const QStringList requests = test::readLines(log);
-    EXPECT_EQ(requests.count(QStringLiteral("data UTF8_STRING")), 5);
+    EXPECT_EQ(requests.count(QStringLiteral("data UTF8_STRING")), 20);
     for (const QString& request : requests) {
         EXPECT_FALSE(request.endsWith(QStringLiteral(" at any time"))) << request.toStdString();
     }
