@@ -270,7 +270,7 @@ X11ClipboardWatcher::Request* X11ClipboardWatcher::send(xcb_atom_t target) {
     // with its own copy, which may be a concealed one that is asked for nothing but its targets.
     const xcb_void_cookie_t sent =
         xcb_convert_selection(connection, window, clipboard, target, property, ownedSince);
-    requests.push_back({target, property, count, sent.sequence, ownedSince});
+    requests.push_back({target, property, count, sent.sequence});
     return &requests.back();
 }
 
@@ -570,12 +570,9 @@ void X11ClipboardWatcher::handle(const xcb_generic_event_t* event) {
         const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
         if (notify->selection == clipboard) {
             ++count;
-            // A request the server handled after this news went to the new owner. One dated
-            // for the owner before is refused by an owner that keeps to ICCCM: it stays with its
-            // own change, and the new owner is asked again.
+            // A request the server handled after this news went to the new owner.
             for (Request& request : requests) {
-                if (!request.answered && request.date == XCB_CURRENT_TIME &&
-                    handledAfter(request.sequence, event->full_sequence)) {
+                if (!request.answered && handledAfter(request.sequence, event->full_sequence)) {
                     request.change = count;
                 }
             }

@@ -173,8 +173,6 @@ private:
         /// before it handled the request: an event carries the number of the last one handled.
         std::int64_t change = 0;
         std::uint32_t sequence = 0;
-        /// The time it was dated with: when the owner of its change took the selection.
-        xcb_timestamp_t date = XCB_CURRENT_TIME;
         bool answered = false;
         xcb_atom_t answerProperty = XCB_ATOM_NONE;
     };
