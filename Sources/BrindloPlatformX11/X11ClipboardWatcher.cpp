@@ -270,7 +270,7 @@ X11ClipboardWatcher::Request* X11ClipboardWatcher::send(xcb_atom_t target) {
     // with its own copy, which may be a concealed one that is asked for nothing but its targets.
     const xcb_void_cookie_t sent =
         xcb_convert_selection(connection, window, clipboard, target, property, ownedSince);
-    requests.push_back({target, property, count, sent.sequence});
+    requests.push_back({target, property, count, currentOwner, sent.sequence});
     return &requests.back();
 }
 
@@ -413,6 +413,11 @@ X11ClipboardWatcher::Data X11ClipboardWatcher::convert(std::int64_t change, xcb_
         });
     if (outcome != Outcome::answered) {
         return finish(outcome);
+    }
+    if (request(property)->ownerClaimedAgain) {
+        // Whether the owner answered from the copy asked or from its newer one cannot be told:
+        // nothing of it is taken, the newer copy's targets are read first.
+        return finish(Outcome::superseded);
     }
     const xcb_atom_t answerProperty = request(property)->answerProperty;
     // Answered: whatever follows is this conversion's own.
@@ -572,8 +577,17 @@ void X11ClipboardWatcher::handle(const xcb_generic_event_t* event) {
             ++count;
             // A request the server handled after this news went to the new owner.
             for (Request& request : requests) {
-                if (!request.answered && handledAfter(request.sequence, event->full_sequence)) {
+                if (request.answered) {
+                    continue;
+                }
+                if (handledAfter(request.sequence, event->full_sequence)) {
                     request.change = count;
+                    request.owner = notify->owner;
+                } else if (notify->owner != XCB_WINDOW_NONE && request.owner == notify->owner) {
+                    // The server handed the request to the owner's earlier copy; an owner
+                    // sends the news of its claim before any answer it makes from the new
+                    // copy, so an answer that comes after this news may be the new copy's.
+                    request.ownerClaimedAgain = true;
                 }
             }
             currentOwner = notify->owner;

@@ -88,7 +88,9 @@ public:
     /// The targets of the owner of change `change`, waiting for its answer until `deadline`. Only
     /// for owners of other processes: an owner on this thread cannot answer while it waits. Once
     /// a newer owner came, only an answer to a request the server handed the old owner before
-    /// counts (superseded otherwise); it is waited for a short while at most.
+    /// counts (superseded otherwise); it is waited for a short while at most. An answer that
+    /// comes after the news that its owner's window claimed the selection again is superseded
+    /// too: it may be the newer copy's.
     Targets fetchTargets(std::int64_t change, Clock::time_point deadline);
     /// The data of change `change` for one target, as `fetchTargets`, waiting until `deadline`
     /// in all (large data comes in increments). Data longer than `maxBytes` is not received
@@ -172,7 +174,12 @@ private:
         /// The count when it was sent, moved on by each news of a new owner that the server sent
         /// before it handled the request: an event carries the number of the last one handled.
         std::int64_t change = 0;
+        /// The owner of that change.
+        xcb_window_t owner = XCB_WINDOW_NONE;
         std::uint32_t sequence = 0;
+        /// The owner claimed the selection again before it answered: the answer may hold the
+        /// newer copy (GTK 3 answers a request for its previous copy with its current one).
+        bool ownerClaimedAgain = false;
         bool answered = false;
         xcb_atom_t answerProperty = XCB_ATOM_NONE;
     };

@@ -61,6 +61,7 @@ if(TARGET BrindloClipboard AND TARGET BrindloStore)
     add_dependencies(X11CaptureTests CapturePeer SelectionPeer)
     target_compile_definitions(X11CaptureTests PRIVATE
         BRINDLO_GTK_COPY_PEER="${CMAKE_CURRENT_SOURCE_DIR}/gtk-copy-peer.py"
+        BRINDLO_GTK_RECLAIM_PEER="${CMAKE_CURRENT_SOURCE_DIR}/gtk-reclaim-peer.py"
         BRINDLO_CAPTURE_PEER="$<TARGET_FILE:CapturePeer>"
         BRINDLO_SELECTION_PEER="$<TARGET_FILE:SelectionPeer>")
 endif()

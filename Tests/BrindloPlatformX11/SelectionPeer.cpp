@@ -18,6 +18,10 @@
 //   --ownership-times     takes the clipboard at a real server time and, as ICCCM asks,
 //                         refuses a request dated before it ("too old targets", "too old data
 //                         TARGET"); a request dated "CurrentTime" is logged with " at any time"
+//   --reclaim-on-data V   at the first data request, takes the clipboard again from the same
+//                         window with a copy marked concealed that offers V for every target,
+//                         logs "claimed again" and answers that request and every later one
+//                         from the new copy whatever their dates, as GTK 3 does
 //   --burst N             makes N copies in turn, each from a window of its own, copy K
 //                         offering "VALUE K": each next one takes the clipboard as soon as the
 //                         one before has answered a data request
@@ -72,6 +76,7 @@ struct Options {
     int burst = 0;
     bool noteQueued = false;
     bool ownershipTimes = false;
+    std::optional<std::string> reclaimValue;
     std::vector<Offer> offers;
 };
 
@@ -236,6 +241,9 @@ private:
             notify(request, property);
             return;
         }
+        if (options.reclaimValue) {
+            claimAgainConcealed();
+        }
         const auto offer =
             std::find_if(options.offers.begin(), options.offers.end(),
                          [&](const Offer& each) { return each.atom == request.target; });
@@ -326,6 +334,24 @@ private:
                 return;
             }
         }
+    }
+
+    // Takes the clipboard again from the same window, the concealed copy replacing the first.
+    void claimAgainConcealed() {
+        const std::string value = *options.reclaimValue;
+        options.reclaimValue.reset();
+        for (Offer& offer : options.offers) {
+            offer.bytes = value;
+            offer.generated = 0;
+        }
+        Offer hint;
+        hint.target = "x-kde-passwordManagerHint";
+        hint.atom = atom(hint.target);
+        hint.bytes = "secret";
+        options.offers.push_back(hint);
+        xcb_set_selection_owner(connection, window, clipboard, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+        log("claimed again");
     }
 
     // Logs the data requests that came while this one waited for its answer.
@@ -426,6 +452,8 @@ int main(int argc, char** argv) {
             options.noteQueued = true;
         } else if (argument == "--ownership-times") {
             options.ownershipTimes = true;
+        } else if (argument == "--reclaim-on-data" && hasValue) {
+            options.reclaimValue = argv[++i];
         } else if (argument == "--burst" && hasValue) {
             options.burst = std::stoi(argv[++i]);
         } else if (const std::optional<Offer> offer = parseOffer(argument)) {

@@ -659,6 +659,64 @@ TEST_F(X11CaptureTests, EveryRequestIsDatedWhenItsCopyTookTheClipboard) {
     }
 }
 
+TEST_F(X11CaptureTests, AnAnswerMadeAfterItsOwnerClaimedAgainIsNeverTakenForTheCopyBefore) {
+    // The owner takes the clipboard again from the same window with a concealed copy while its
+    // plain one is read, and answers what was asked of the plain one from the concealed one, as
+    // GTK 3 does: nothing of the concealed copy is kept. The raw owner claims again when the
+    // text is asked for; the GTK program a few milliseconds after its first copy.
+    struct Owner {
+        const char* name;
+        std::function<std::unique_ptr<Peer>(int round, const QString& log)> copy;
+        bool logs = false;
+    };
+    const Owner owners[] = {
+        {"raw owner",
+         [](int round, const QString& log) {
+             return std::make_unique<Peer>(
+                 QStringLiteral(BRINDLO_SELECTION_PEER),
+                 QStringList{QStringLiteral("--log"), log, QStringLiteral("--reclaim-on-data"),
+                             QStringLiteral("SECRET raw %1").arg(round),
+                             QStringLiteral("UTF8_STRING=plain raw %1").arg(round),
+                             QStringLiteral("text/plain;charset=utf-8=plain raw %1").arg(round)});
+         },
+         true},
+        {"GTK",
+         [](int round, const QString&) {
+             return std::make_unique<Peer>(QStringLiteral("/usr/bin/python3"),
+                                           QStringList{QStringLiteral(BRINDLO_GTK_RECLAIM_PEER),
+                                                       QStringLiteral("plain gtk %1").arg(round),
+                                                       QStringLiteral("SECRET gtk %1").arg(round),
+                                                       QString::number(round % 5)});
+         }},
+    };
+    const auto concealed = PrivacyFilter::Decision::denyConcealedMarker(
+        QStringLiteral("org.nspasteboard.ConcealedType"));
+    for (const Owner& owner : owners) {
+        for (int round = 1; round <= 10; ++round) {
+            SCOPED_TRACE(testing::Message() << owner.name << ", round " << round);
+            events.clear();
+            const QString log = test::writeTemporaryFile(QStringLiteral("reclaim.log"), {});
+            const std::unique_ptr<Peer> peer = owner.copy(round, log);
+            ASSERT_TRUE(peer->isReady());
+            ASSERT_TRUE(waitUntil([&] {
+                return std::any_of(events.cbegin(), events.cend(), [&](const Event& event) {
+                    const auto* rejected = event.as<Event::Rejected>();
+                    return rejected && rejected->decision == concealed;
+                });
+            }));
+            if (owner.logs) {
+                EXPECT_TRUE(test::readLines(log).contains(QStringLiteral("claimed again")));
+            }
+        }
+    }
+    for (const ClipItem& item : test::await(store->items())) {
+        EXPECT_FALSE(item.title.contains(QStringLiteral("SECRET"))) << item.title.toStdString();
+        for (const ClipPayload& payload : payloadsOf(item)) {
+            EXPECT_FALSE(test::await(store->data(payload)).contains("SECRET"));
+        }
+    }
+}
+
 TEST_F(X11CaptureTests, CopiesMadeWhileTheMainThreadIsBusyAreReadAndKeptInOrder) {
     // The main thread handles no event while five copies come and go, each replaced the moment
     // it answered: the reader reads them on its own, and they are recorded in order once the
