@@ -29,8 +29,10 @@ const QString plainTarget = QStringLiteral("text/plain");
 const QString netscapeURLTarget = QStringLiteral("_NETSCAPE_URL");
 const QString mozURLTarget = QStringLiteral("text/x-moz-url");
 
-// Targets read for an identifier, best first. Qt renders STRING and TEXT (Latin-1) as UTF-8.
-const std::array<QString, 5> textTargets{utf8Target, QStringLiteral("UTF8_STRING"), plainTarget,
+// Targets read for an identifier, best first. UTF8_STRING carries the text as the program holds
+// it, where GTK 3 turns line ends into CRLF for the text/plain family. Qt renders STRING and TEXT
+// (Latin-1) as UTF-8.
+const std::array<QString, 5> textTargets{QStringLiteral("UTF8_STRING"), utf8Target, plainTarget,
                                          QStringLiteral("STRING"), QStringLiteral("TEXT")};
 // A URI list of links is read as a URL only when no better target is there.
 const std::array<QString, 3> urlTargets{netscapeURLTarget, mozURLTarget, uriListTarget};

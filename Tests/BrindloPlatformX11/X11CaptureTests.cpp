@@ -717,6 +717,21 @@ TEST_F(X11CaptureTests, AnAnswerMadeAfterItsOwnerClaimedAgainIsNeverTakenForTheC
     }
 }
 
+TEST_F(X11CaptureTests, MultiLineTextOfAGtkProgramIsKeptWithItsOwnLineEnds) {
+    // GTK hands out its text/plain targets with CRLF line ends, UTF8_STRING as it holds the text.
+    const QString text = QStringLiteral("first line\nsecond line\n");
+    const Peer peer(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral(BRINDLO_GTK_COPY_PEER), text, QStringLiteral("--stay")});
+    ASSERT_TRUE(peer.isReady());
+    ASSERT_TRUE(waitForEvents(1));
+    const auto* captured = events.at(0).as<Event::Captured>();
+    ASSERT_TRUE(captured);
+    const QList<ClipPayload> payloads = payloadsOf(captured->item);
+    ASSERT_EQ(payloads.size(), 1);
+    EXPECT_EQ(payloads.at(0).uti, utf8Text);
+    EXPECT_EQ(test::await(store->data(payloads.at(0))), text.toUtf8());
+}
+
 TEST_F(X11CaptureTests, CopiesMadeWhileTheMainThreadIsBusyAreReadAndKeptInOrder) {
     // The main thread handles no event while five copies come and go, each replaced the moment
     // it answered: the reader reads them on its own, and they are recorded in order once the

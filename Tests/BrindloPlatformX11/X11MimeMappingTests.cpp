@@ -65,9 +65,18 @@ TEST(X11MimeMappingTests, ReadsTheBestOfferedTarget) {
     const QStringList gtkText{QStringLiteral("TEXT"), QStringLiteral("STRING"),
                               QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain"),
                               QStringLiteral("text/plain;charset=utf-8")};
-    EXPECT_EQ(targetToRead(utf8Text, gtkText), QStringLiteral("text/plain;charset=utf-8"));
+    // GTK's text/plain family has CRLF line ends; UTF8_STRING holds the program's own text.
+    EXPECT_EQ(targetToRead(utf8Text, gtkText), QStringLiteral("UTF8_STRING"));
     EXPECT_EQ(targetToRead(utf8Text, {QStringLiteral("STRING"), QStringLiteral("UTF8_STRING")}),
               QStringLiteral("UTF8_STRING"));
+    EXPECT_EQ(targetToRead(utf8Text, {QStringLiteral("STRING"), QStringLiteral("text/plain"),
+                                      QStringLiteral("text/plain;charset=UTF-8")}),
+              QStringLiteral("text/plain;charset=UTF-8"));
+    EXPECT_EQ(targetToRead(utf8Text, {QStringLiteral("TEXT"), QStringLiteral("STRING"),
+                                      QStringLiteral("text/plain")}),
+              QStringLiteral("text/plain"));
+    EXPECT_EQ(targetToRead(utf8Text, {QStringLiteral("TEXT"), QStringLiteral("STRING")}),
+              QStringLiteral("STRING"));
     EXPECT_EQ(targetToRead(utf8Text, {QStringLiteral("text/html")}), std::nullopt);
     EXPECT_EQ(
         targetToRead(url, {QStringLiteral("text/x-moz-url"), QStringLiteral("_NETSCAPE_URL")}),

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # A GTK program that copies its first argument, says "ready" and quits at once: on the way out
-# GTK hands the clipboard to the desktop's clipboard manager, if there is one.
+# GTK hands the clipboard to the desktop's clipboard manager, if there is one. With "--stay" it
+# keeps the copy until it is ended.
 import sys
 
 import gi
@@ -14,5 +15,6 @@ clipboard.set_text(sys.argv[1], -1)
 clipboard.set_can_store(None)
 sys.stdout.write("ready\n")
 sys.stdout.flush()
-GLib.idle_add(Gtk.main_quit)
+if "--stay" not in sys.argv[2:]:
+    GLib.idle_add(Gtk.main_quit)
 Gtk.main()
