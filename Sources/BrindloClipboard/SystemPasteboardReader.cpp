@@ -10,6 +10,12 @@
 
 namespace brindlo {
 
+class SystemPasteboardReader::Residents final : public QObject {
+public:
+    std::shared_ptr<Pasteboard> board;
+    std::shared_ptr<Workspace> workspace;
+};
+
 SystemPasteboardReader::SystemPasteboardReader(std::shared_ptr<Pasteboard> pasteboard,
                                                std::shared_ptr<Workspace> workspace,
                                                ReadingPasteboard readingPasteboard,
@@ -28,16 +34,12 @@ SystemPasteboardReader::~SystemPasteboardReader() {
     }
     {
         const std::lock_guard lock(readingBoardGuard);
-        if (readingBoard) {
-            readingBoard->interruptReads();
+        // Its owner, the residents, goes only once the thread has finished.
+        if (const std::shared_ptr<Pasteboard> reading = readingBoard.lock()) {
+            reading->interruptReads();
         }
     }
-    // The pasteboard goes on its own thread, where its event handling lives.
-    QMetaObject::invokeMethod(threadContext.get(), [this] {
-        readingWorkspace.reset();
-        const std::lock_guard lock(readingBoardGuard);
-        readingBoard.reset();
-    });
+    // The residents go as the thread finishes, on the thread, after the read under way.
     thread->quit();
     thread->wait();
     threadContext.reset();
@@ -61,10 +63,11 @@ SystemPasteboardReader::Source SystemPasteboardReader::sourceIn(const Workspace*
 }
 
 SystemPasteboardReader::Source SystemPasteboardReader::readingSource() {
-    if (!readingWorkspace) {
-        readingWorkspace = makeReadingWorkspace();
+    std::shared_ptr<Workspace>& workspace = residents().workspace;
+    if (!workspace) {
+        workspace = makeReadingWorkspace();
     }
-    return sourceIn(readingWorkspace.get());
+    return sourceIn(workspace.get());
 }
 
 PasteboardReadOutcome SystemPasteboardReader::readSnapshot(const PrivacyFilter& filter,
@@ -83,12 +86,26 @@ void SystemPasteboardReader::startThread() {
     thread->start();
 }
 
+SystemPasteboardReader::Residents& SystemPasteboardReader::residents() {
+    if (!threadResidents) {
+        threadResidents = new Residents;
+        // Emitted on the thread once its event loop is over; what it deletes later goes there
+        // before the thread ends.
+        QObject::connect(thread.get(), &QThread::finished, threadResidents, &QObject::deleteLater);
+    }
+    return *threadResidents;
+}
+
 std::shared_ptr<Pasteboard> SystemPasteboardReader::readingPasteboard() {
-    const std::lock_guard lock(readingBoardGuard);
-    if (!readingBoard) {
-        readingBoard = makeReadingBoard();
+    std::shared_ptr<Pasteboard>& reading = residents().board;
+    if (!reading) {
+        reading = makeReadingBoard();
+        {
+            const std::lock_guard lock(readingBoardGuard);
+            readingBoard = reading;
+        }
         // Told from inside the pasteboard's own event handling: read once that is over.
-        readingBoard->setOnChange([this] {
+        reading->setOnChange([this] {
             if (!readAheadDue) {
                 readAheadDue = true;
                 QMetaObject::invokeMethod(
@@ -96,7 +113,7 @@ std::shared_ptr<Pasteboard> SystemPasteboardReader::readingPasteboard() {
             }
         });
     }
-    return readingBoard;
+    return reading;
 }
 
 void SystemPasteboardReader::readAhead(std::optional<Rules> rules) {

@@ -83,6 +83,11 @@ private:
     static PasteboardReadOutcome read(Pasteboard& from, std::int64_t changeCount, Source source,
                                       const PrivacyFilter& filter, const Preferences& preferences);
     void startThread();
+    /// What lives on the reading thread: made there on first use and deleted there as the
+    /// thread finishes, after its last read.
+    class Residents;
+    /// On the reading thread: its residents, made on first use.
+    Residents& residents();
     /// On the reading thread: the pasteboard there, made on first use.
     std::shared_ptr<Pasteboard> readingPasteboard();
     /// On the reading thread: reads the current copy when it is another process's and new.
@@ -101,7 +106,7 @@ private:
     std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
     /// The reading thread's pasteboard, set there; guarded for `interruptReads`.
     std::mutex readingBoardGuard;
-    std::shared_ptr<Pasteboard> readingBoard;
+    std::weak_ptr<Pasteboard> readingBoard;
     /// Set on the main thread, used on the reading thread.
     std::mutex rulesGuard;
     std::optional<Rules> aheadRules;
@@ -111,7 +116,7 @@ private:
         std::int64_t changeCount;
         PasteboardReadOutcome outcome;
     };
-    std::shared_ptr<Workspace> readingWorkspace;
+    Residents* threadResidents = nullptr;
     /// Read ahead and not handed over yet, oldest first.
     std::deque<ReadAhead> readAheads;
     /// The reading pasteboard's change read last, either way.

@@ -7,8 +7,13 @@
 #include "Support/ResidentMemory.hpp"
 
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace brindlo;
 using Decision = PrivacyFilter::Decision;
@@ -81,6 +86,46 @@ public:
 private:
     std::shared_ptr<MemoryPasteboard> system;
     mutable std::int64_t heard;
+};
+
+/// A copy whose owner does not hand its text over until the read is interrupted; notes the
+/// threads it was made and destroyed on.
+class StalledPasteboard final : public Pasteboard {
+public:
+    struct Threads {
+        std::atomic<QThread*> made{nullptr};
+        std::atomic<QThread*> destroyed{nullptr};
+        std::atomic<bool> reading{false};
+    };
+    explicit StalledPasteboard(std::shared_ptr<Threads> threads) : threads(std::move(threads)) {
+        this->threads->made = QThread::currentThread();
+    }
+    ~StalledPasteboard() override { threads->destroyed = QThread::currentThread(); }
+
+    std::int64_t changeCount() const override { return 1; }
+    QStringList types() const override { return {PasteboardUTI::utf8PlainText}; }
+    std::optional<QByteArray> data(const QString&) const override {
+        threads->reading = true;
+        std::unique_lock lock(guard);
+        interrupted.wait_for(lock, std::chrono::seconds(10), [this] { return stop; });
+        return std::nullopt;
+    }
+    void interruptReads() override {
+        const std::lock_guard lock(guard);
+        stop = true;
+        interrupted.notify_all();
+    }
+    QList<QUrl> fileURLs() const override { return {}; }
+    void clearContents() override {}
+    bool declareTypes(const QStringList&) override { return false; }
+    bool setData(const QByteArray&, const QString&) override { return false; }
+    bool writeURLs(const QList<QUrl>&) override { return false; }
+
+private:
+    std::shared_ptr<Threads> threads;
+    mutable std::mutex guard;
+    mutable std::condition_variable interrupted;
+    bool stop = false;
 };
 
 } // namespace
@@ -225,4 +270,21 @@ TEST_F(SystemPasteboardReaderTest, AReadOnItsOwnThreadIsOfTheChangeTheMainThread
                                 {{PasteboardUTI::utf8PlainText, text}});
         EXPECT_EQ(readLater(), text);
     }
+}
+
+TEST_F(SystemPasteboardReaderTest,
+       TheReadingPasteboardEndsOnTheReadingThreadWhenTheReaderGoesMidRead) {
+    const auto threads = std::make_shared<StalledPasteboard::Threads>();
+    {
+        SystemPasteboardReader reading(pasteboard, workspace, [threads] {
+            return std::make_shared<StalledPasteboard>(threads);
+        });
+        reading.readSnapshotLater(PrivacyFilter(), preferences, [](PasteboardReadOutcome) {
+            ADD_FAILURE() << "a gone reader tells no outcome";
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return threads->reading.load(); }, 5000));
+    }
+    ASSERT_NE(threads->made.load(), nullptr);
+    EXPECT_NE(threads->made.load(), QThread::currentThread());
+    EXPECT_EQ(threads->destroyed.load(), threads->made.load());
 }
