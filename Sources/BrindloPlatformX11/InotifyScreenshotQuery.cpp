@@ -286,6 +286,14 @@ void InotifyScreenshotQuery::readEvents() {
             // Made again, perhaps with screenshots already saved in it; moved in, with what it
             // held before.
             gather(!folderMovedIn);
+            if (!folderMovedIn) {
+                // Made with it, as `mkdir -p` makes Pictures/Screenshots: as new as it is.
+                const QStringList inside =
+                    QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+                for (const QString& name : inside) {
+                    madeFolders.insert(QDir(folder).filePath(name));
+                }
+            }
             foldersChanged = true;
         }
         folderMovedIn = false; // only what these events made counts

@@ -399,6 +399,21 @@ TEST_F(ScreenshotFolderTest, MovingToAnExistingFolderLeavesItsScreenshotsAlone) 
     EXPECT_EQ(reported.last(), next);
 }
 
+// No Pictures folder yet: made with its Screenshots folder and a screenshot at once (as a tool
+// saving the first one does), all of it is new.
+TEST_F(ScreenshotFolderTest, AFolderMadeWithItsParentHoldsNewScreenshots) {
+    ASSERT_TRUE(QDir(pictures).removeRecursively());
+    watcher.start();
+    ASSERT_TRUE(watcher.isRunning());
+    EXPECT_EQ(watcher.folder(), pictures);
+    ASSERT_TRUE(home.mkpath(screenshots));
+    const QString first = QDir(screenshots).filePath(gnomeName);
+    write(first, image(100));
+    ASSERT_TRUE(waitForFolder(screenshots));
+    ASSERT_TRUE(waitForReports(1));
+    EXPECT_EQ(reported, QStringList{first});
+}
+
 namespace {
 
 class LocalFileManagerTest : public testing::Test {
