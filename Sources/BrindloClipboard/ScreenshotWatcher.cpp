@@ -8,11 +8,6 @@ namespace brindlo {
 
 namespace {
 
-/// File systems date files from a clock that moves in ticks (4 ms apart on a usual Linux kernel,
-/// 10 ms at most), behind the clock the start is read from: a file made just after the start can
-/// bear a date a little before it.
-constexpr double fileClockTick = 0.02;
-
 /// What tells one reported file from another: the file itself (its device, inode and
 /// modification time) where the query knows it, so a name used again after the first file was
 /// trashed is a new screenshot; else its path.
@@ -31,7 +26,7 @@ QString key(const ScreenshotQuery::Result& result) {
 ScreenshotWatcher::ScreenshotWatcher(ScreenCaptureTypes types,
                                      std::shared_ptr<ScreenshotQuery> query)
     : query(std::move(query)), self(std::make_shared<ScreenshotWatcher*>(this)),
-      startedAt(Timestamp::now()), watchedTypes(std::move(types)) {}
+      watchedTypes(std::move(types)) {}
 
 ScreenshotWatcher::~ScreenshotWatcher() {
     // The query may outlive the watcher; its callbacks then find nothing to call.
@@ -47,9 +42,8 @@ ScreenshotQuery::Predicate ScreenshotWatcher::predicate(const ScreenCaptureTypes
     return {raw};
 }
 
-void ScreenshotWatcher::start(Timestamp now) {
+void ScreenshotWatcher::start() {
     stop();
-    startedAt = now;
     reported.clear();
     const std::weak_ptr<ScreenshotWatcher*> weak = self;
     const auto process = [weak] {
@@ -73,8 +67,9 @@ void ScreenshotWatcher::relocate() {
     if (!running || location == watchedFolder) {
         return;
     }
-    // The query's first gathering there lists what is in it; what was made since the start is
-    // reported, so a screenshot saved as the folder appeared is not lost.
+    // What the folder holds already stays there: the Pictures folder that `Screenshots` went
+    // from has older screenshots of its own. A `Screenshots` folder just made holds only new
+    // ones, which the query tells, so a screenshot saved as the folder appeared is not lost.
     watchedFolder = location;
     running = query->start(watchedFolder, predicate(watchedTypes));
 }
@@ -97,8 +92,8 @@ void ScreenshotWatcher::processResults() {
             continue;
         }
         reported.insert(key(result));
-        if (result.creationDate &&
-            result.creationDate->secondsSince1970 >= startedAt.secondsSince1970 - fileClockTick) {
+        // One found at the start is remembered as seen; one it cannot date is never reported.
+        if (!result.foundAtStart && result.creationDate) {
             found.append(QUrl::fromLocalFile(*result.path));
         }
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "BrindloClipboard/ScreenCaptureType.hpp"
-#include "BrindloCore/Timestamp.hpp"
 #include "BrindloPlatform/ScreenshotQuery.hpp"
 
 #include <QSet>
@@ -13,9 +12,11 @@
 
 namespace brindlo {
 
-/// Reports every screen capture of the watched kinds created in the screenshot folder after the
-/// watcher started, once each (a file by its identity, so a name given to a new file is reported
-/// again). Follows the screenshot folder as folders appear and go. Main thread only.
+/// Reports every screen capture of the watched kinds that appears in the screenshot folder after
+/// the watcher took that folder over, once each (a file by its identity, so a name given to a new
+/// file is reported again); what the folder held already is left alone. Follows the screenshot
+/// folder as folders appear and go. No clock is read, so a clock set back hides nothing.
+/// Main thread only.
 class ScreenshotWatcher final {
 public:
     ScreenshotWatcher(ScreenCaptureTypes types, std::shared_ptr<ScreenshotQuery> query);
@@ -25,9 +26,8 @@ public:
 
     static ScreenshotQuery::Predicate predicate(const ScreenCaptureTypes& types);
 
-    /// (Re)starts watching; captures created before `now` are never reported (but for one
-    /// dated a file-clock tick before it, which may have been made just after).
-    void start(Timestamp now);
+    /// (Re)starts watching; the captures in the folder already are never reported.
+    void start();
     void stop();
     bool isRunning() const { return running; }
 
@@ -43,13 +43,12 @@ public:
 private:
     void processResults();
     /// Watches the screenshot folder anew when it is another one now, as when `Screenshots`
-    /// appears in the Pictures folder; what was reported stays reported.
+    /// appears in the Pictures folder or goes from it; what was reported stays reported.
     void relocate();
 
     std::shared_ptr<ScreenshotQuery> query;
     // Lets the query's callbacks find out that the watcher is gone.
     std::shared_ptr<ScreenshotWatcher*> self;
-    Timestamp startedAt;
     QSet<QString> reported;
     bool running = false;
     QString watchedFolder;

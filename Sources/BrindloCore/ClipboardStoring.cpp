@@ -20,4 +20,12 @@ QCoro::Task<ClipItem> ClipboardStoring::insertAndTrim(ClipItem item, QList<ClipP
     co_return stored;
 }
 
+Timestamp ClipboardStoring::newItemCreation(Timestamp created,
+                                            std::optional<Timestamp> newestStored) {
+    if (newestStored && created < *newestStored) {
+        return {newestStored->secondsSince1970 + creationStep};
+    }
+    return created;
+}
+
 } // namespace brindlo

@@ -28,7 +28,7 @@ public:
     /// left out. Lets a list follow a change to a few items without reading all of them.
     virtual QCoro::Task<QList<ClipItem>> itemsWithIDs(QList<QUuid> ids);
     /// Stores the item, or for an equal content hash only moves the stored item's last use.
-    /// Returns the stored item.
+    /// Returns the stored item. A new item is stored with `newItemCreation`'s creation date.
     virtual QCoro::Task<ClipItem> insert(ClipItem item, QList<ClipPayload> payloads) = 0;
     /// `insert`, then `trim(limit)`; returns the stored item. A failed trim throws, and the
     /// item stays stored. A store may do both in one write.
@@ -45,6 +45,13 @@ public:
     virtual QCoro::Task<void> clear(bool includingPinned) = 0;
     /// Keeps the `limit` unpinned items created last; pinned items never go.
     virtual QCoro::Task<void> trim(std::int64_t limit) = 0;
+
+    /// The creation date a new item is stored with: its own, or just after the newest stored one
+    /// when it would fall behind that (a clock set back), so that trimming by creation date still
+    /// takes the copies made before it first.
+    static Timestamp newItemCreation(Timestamp created, std::optional<Timestamp> newestStored);
+    /// How far after the newest stored item such an item is dated.
+    static constexpr double creationStep = 0.001;
 };
 
 } // namespace brindlo

@@ -31,6 +31,13 @@ QCoro::Task<ClipItem> InMemoryClipboardStore::insert(ClipItem item, QList<ClipPa
             co_return ClipItem(*stored);
         }
     }
+    if (!newestCreated) {
+        for (const ClipItem& stored : std::as_const(storage)) {
+            newestCreated = std::max(newestCreated.value_or(stored.createdAt), stored.createdAt);
+        }
+    }
+    item.createdAt = newItemCreation(item.createdAt, newestCreated);
+    newestCreated = std::max(newestCreated.value_or(item.createdAt), item.createdAt);
     storage.append(item);
     payloadsByItem.insert(item.id, std::move(payloads));
     itemIDsByHash.insert(item.contentHash, item.id);
@@ -139,6 +146,7 @@ void InMemoryClipboardStore::trimKeeping(std::int64_t limit, const std::optional
     }
     for (qsizetype i = 0; i < storage.size(); ++i) {
         if (doomed[i]) {
+            removing(storage[i]);
             itemIDsByHash.remove(storage[i].contentHash);
             if (!keptIDs.contains(storage[i].id)) {
                 payloadsByItem.remove(storage[i].id); // a kept twin's payloads stay
@@ -148,6 +156,12 @@ void InMemoryClipboardStore::trimKeeping(std::int64_t limit, const std::optional
     storage = std::move(kept);
 }
 
+void InMemoryClipboardStore::removing(const ClipItem& item) {
+    if (newestCreated && item.createdAt >= *newestCreated) {
+        newestCreated.reset(); // found again by the next insertion
+    }
+}
+
 ClipItem* InMemoryClipboardStore::find(const QUuid& itemID) {
     const auto it = std::find_if(storage.begin(), storage.end(),
                                  [&](const ClipItem& item) { return item.id == itemID; });
@@ -155,6 +169,7 @@ ClipItem* InMemoryClipboardStore::find(const QUuid& itemID) {
 }
 
 void InMemoryClipboardStore::forget(const ClipItem& item) {
+    removing(item);
     payloadsByItem.remove(item.id);
     itemIDsByHash.remove(item.contentHash);
 }

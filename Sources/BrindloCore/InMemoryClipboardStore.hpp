@@ -12,6 +12,7 @@ public:
     InMemoryClipboardStore() = default;
 
     QCoro::Task<QList<ClipItem>> items() override;
+    /// A new item created before the newest stored one is stored as created just after it.
     QCoro::Task<ClipItem> insert(ClipItem item, QList<ClipPayload> payloads) override;
     QCoro::Task<QList<ClipPayload>> payloads(QUuid itemID) override;
     QCoro::Task<QByteArray> data(ClipPayload payload) override;
@@ -32,10 +33,12 @@ private:
     void trimKeeping(std::int64_t limit, const std::optional<QUuid>& keep);
     ClipItem* find(const QUuid& itemID);
     void forget(const ClipItem& item);
+    void removing(const ClipItem& item);
 
     QList<ClipItem> storage; // in order of insertion
     QHash<QUuid, QList<ClipPayload>> payloadsByItem;
     QHash<QString, QUuid> itemIDsByHash;
+    std::optional<Timestamp> newestCreated; // of the stored items; unknown after a removal
 };
 
 } // namespace brindlo

@@ -28,6 +28,9 @@ public:
         /// Which file the path named when it was listed; a path given to another file, or a
         /// file written again, is listed anew with its new identity.
         std::optional<FileIdentity> identity = std::nullopt;
+        /// In the folder already when the query began to watch it, and not written since: made
+        /// before, not a new capture.
+        bool foundAtStart = false;
         friend bool operator==(const Result&, const Result&) = default;
     };
 
@@ -37,7 +40,8 @@ public:
     ScreenshotQuery& operator=(const ScreenshotQuery&) = delete;
 
     /// Starts listing the captures matching the predicate in the folder, also one that does not
-    /// exist yet (from when it appears); false when it cannot.
+    /// exist yet (from when it appears); false when it cannot. What a folder that appeared while
+    /// watched holds is new, not found at the start.
     virtual bool start(const QString& folder, const Predicate& predicate) = 0;
     /// Stops and forgets the results; a stopped query announces nothing.
     virtual void stop() = 0;

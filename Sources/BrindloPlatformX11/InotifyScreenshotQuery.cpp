@@ -94,8 +94,10 @@ std::optional<Timestamp> InotifyScreenshotQuery::creationDate(const QString& pat
 }
 
 bool InotifyScreenshotQuery::start(const QString& scope, const Predicate& predicate) {
+    const QString cleanScope = QDir::cleanPath(QDir(scope).absolutePath());
+    const bool appeared = madeFolders.contains(cleanScope);
     stop();
-    folder = QDir::cleanPath(QDir(scope).absolutePath());
+    folder = cleanScope;
     matchesImages = predicate.captureTypes.contains(QStringLiteral("selection"));
     descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (descriptor < 0) {
@@ -115,7 +117,7 @@ bool InotifyScreenshotQuery::start(const QString& scope, const Predicate& predic
     }
     // The first gathering: what is in the folder already.
     if (folderWatch >= 0) {
-        gather(false);
+        gather(appeared);
     }
     // Announced from the event loop, as a live query does, never from inside start().
     const int run = generation;
@@ -140,6 +142,8 @@ void InotifyScreenshotQuery::stop() {
     settling.clear();
     results.clear();
     updatePending = false;
+    folderMovedIn = false;
+    madeFolders.clear();
 }
 
 void InotifyScreenshotQuery::arm() {
@@ -175,7 +179,7 @@ void InotifyScreenshotQuery::arm() {
     }
 }
 
-void InotifyScreenshotQuery::gather(bool settleFirst) {
+void InotifyScreenshotQuery::gather(bool appeared) {
     if (!matchesImages) {
         return;
     }
@@ -184,12 +188,14 @@ void InotifyScreenshotQuery::gather(bool settleFirst) {
         if (!ScreenshotFileName::matches(name)) {
             continue;
         }
-        // A file may be half written: it waits as a new one does.
+        // A file may be half written: it waits as a new one does. In a folder just made, every
+        // file is new and may still be being written.
         const QString path = QDir(folder).filePath(name);
-        if (settleFirst || !endsWhole(path)) {
+        if (appeared || !endsWhole(path)) {
             noteWritten(name);
+            settling[name].foundAtStart = !appeared;
         } else {
-            add(path);
+            add(path, true);
         }
     }
     if (!settling.isEmpty()) {
@@ -230,6 +236,9 @@ void InotifyScreenshotQuery::readEvents() {
             }
             if (event->wd == parentWatch) {
                 rearm = true; // something on the way to the folder appeared, or went
+                if ((event->mask & IN_ISDIR) != 0 && (event->mask & IN_MOVED_TO) != 0) {
+                    folderMovedIn = true;
+                }
                 continue;
             }
             if (event->wd != folderWatch) {
@@ -246,6 +255,14 @@ void InotifyScreenshotQuery::readEvents() {
             }
             if ((event->mask & IN_ISDIR) != 0) {
                 foldersChanged = foldersChanged || (event->mask & (IN_CREATE | IN_MOVED_TO)) != 0;
+                if (event->len > 0) {
+                    const QString made = QDir(folder).filePath(QFile::decodeName(event->name));
+                    if ((event->mask & IN_CREATE) != 0) {
+                        madeFolders.insert(made);
+                    } else {
+                        madeFolders.remove(made); // moved in, with what it held before
+                    }
+                }
                 continue;
             }
             if (!matchesImages || event->len == 0 || (event->mask & IN_CREATE) != 0) {
@@ -266,10 +283,20 @@ void InotifyScreenshotQuery::readEvents() {
     if (rearm) {
         arm();
         if (folderWatch >= 0) {
-            // Made again, perhaps with screenshots already in it.
-            gather(true);
+            // Made again, perhaps with screenshots already saved in it; moved in, with what it
+            // held before.
+            gather(!folderMovedIn);
+            if (!folderMovedIn) {
+                // Made with it, as `mkdir -p` makes Pictures/Screenshots: as new as it is.
+                const QStringList inside =
+                    QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+                for (const QString& name : inside) {
+                    madeFolders.insert(QDir(folder).filePath(name));
+                }
+            }
             foldersChanged = true;
         }
+        folderMovedIn = false; // only what these events made counts
     }
     settle();
     if (foldersChanged) {
@@ -287,6 +314,7 @@ void InotifyScreenshotQuery::noteWritten(const QString& name) {
     Settling& entry = settling[name];
     entry.due = QDeadlineTimer(settleTime);
     entry.lookedAgain = false;
+    entry.foundAtStart = false;
     if (const std::optional<struct stat> info = status(QDir(folder).filePath(name))) {
         entry.size = info->st_size;
         entry.modified = nanoseconds(info->st_mtim);
@@ -330,8 +358,9 @@ void InotifyScreenshotQuery::settle() {
             ++it;
             continue;
         }
+        const bool foundAtStart = it->foundAtStart;
         it = settling.erase(it);
-        add(path);
+        add(path, foundAtStart);
         changed = true;
     }
     std::optional<qint64> wait;
@@ -348,7 +377,7 @@ void InotifyScreenshotQuery::settle() {
     }
 }
 
-void InotifyScreenshotQuery::add(const QString& path) {
+void InotifyScreenshotQuery::add(const QString& path, bool foundAtStart) {
     // Only regular files: a link may lead anywhere, and a FIFO or a device would block a read.
     const std::optional<struct stat> info = status(path);
     if (!info || !S_ISREG(info->st_mode)) {
@@ -356,7 +385,8 @@ void InotifyScreenshotQuery::add(const QString& path) {
     }
     Result entry{path, creationDate(path),
                  FileIdentity{std::uint64_t(info->st_dev), std::uint64_t(info->st_ino),
-                              std::int64_t(info->st_size), nanoseconds(info->st_mtim)}};
+                              std::int64_t(info->st_size), nanoseconds(info->st_mtim)},
+                 foundAtStart};
     // A file written again keeps one entry, with its latest dates and identity.
     for (Result& existing : results) {
         if (existing.path == path) {

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -24,6 +25,11 @@ namespace brindlo {
 ///
 /// A folder that does not exist yet, or is deleted or moved away, is waited for from its nearest
 /// existing parent and watched again once it is there; the folders changing are announced.
+///
+/// The files in a folder when the watch of it begins are listed as found at the start, until
+/// they are written again; a folder seen made while watched (in the watched folder, or on the
+/// way to it) holds only new files, one moved in only old ones. No clock is compared, so a
+/// clock set back or forward tells no file wrongly.
 class InotifyScreenshotQuery final : public ScreenshotQuery {
 public:
     explicit InotifyScreenshotQuery(
@@ -49,17 +55,20 @@ private:
         std::int64_t size = -1;
         std::int64_t modified = -1; // nanoseconds
         QDeadlineTimer due;
-        bool lookedAgain = false; // found incomplete after its pause: now waits for a change
+        bool lookedAgain = false;  // found incomplete after its pause: now waits for a change
+        bool foundAtStart = false; // there when the watch began, and not written since
     };
 
     /// Watches the folder, or its nearest existing parent until the folder is there.
     void arm();
-    void gather(bool settleFirst);
+    /// Lists the screenshots in the folder: new ones of a folder that `appeared`, else those
+    /// found at the start.
+    void gather(bool appeared);
     void readEvents();
     void noteWritten(const QString& name);
     void noteModified(const QString& name);
     void settle();
-    void add(const QString& path);
+    void add(const QString& path, bool foundAtStart);
     void announceChange();
     void announce(const std::function<void()>& callback);
 
@@ -76,6 +85,12 @@ private:
     bool updatePending = false;
     // Bumped on every start and stop, so a queued announcement of an earlier run is dropped.
     int generation = 0;
+    // Among the events read, a folder was moved in on the way to the folder: what the folder
+    // holds when found by them was made before.
+    bool folderMovedIn = false;
+    // Folders seen made in the watched folder, by path: a start there takes their files as new.
+    // Kept across the restarts that follow the folder's announcement, forgotten by stop().
+    QSet<QString> madeFolders;
     QHash<QString, Settling> settling; // by file name
     QList<Result> results;
 };

@@ -17,7 +17,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <limits>
 
 // GCC 12 destroys a capturing lambda written inside a co_await expression twice, so the
 // coroutines below name each lambda before awaiting the work it is handed to.
@@ -58,9 +60,29 @@ QStringList blobPaths(SQLite::Database& database, const std::string& sql,
     return Sql::fetchTexts(database, sql, arguments);
 }
 
+constexpr double unknownCreation = std::numeric_limits<double>::quiet_NaN();
+
+// The last entry of the createdAt index that is a number; -infinity for none.
+double newestCreation(SQLite::Database& database) {
+    const std::string sql = "SELECT createdAt FROM item\n"
+                            "WHERE typeof(createdAt) IN ('real', 'integer')\n"
+                            "ORDER BY createdAt DESC LIMIT 1";
+    return Sql::reportingErrors(sql, [&] {
+        const StatementCache::Lease lease(database, sql);
+        SQLite::Statement& statement = lease.statement();
+        return statement.executeStep() ? statement.getColumn(0).getDouble()
+                                       : -std::numeric_limits<double>::infinity();
+    });
+}
+
+struct TrimmedRows {
+    qsizetype count = 0;
+    QStringList blobPaths;
+};
+
 // Deletes the unpinned items past the `limit` created last, never `kept` (the item the same write
-// stored, which a clock set back would otherwise date before the rest); returns their blob paths.
-QStringList trimRows(SQLite::Database& database, std::int64_t limit,
+// stored, which may be a duplicate created before the rest).
+TrimmedRows trimRows(SQLite::Database& database, std::int64_t limit,
                      const std::optional<QString>& kept = std::nullopt) {
     // The oldest of the surplus, read along the createdAt index from its start (`+` keeps the
     // planner off the isPinned index, which would sort every unpinned row after each copy). The
@@ -86,7 +108,7 @@ QStringList trimRows(SQLite::Database& database, std::int64_t limit,
                                       ") AND blobPath IS NOT NULL",
                                   arguments);
     Sql::execute(database, "DELETE FROM item WHERE id IN (" + placeholders + ")", arguments);
-    return paths;
+    return {ids.size(), std::move(paths)};
 }
 
 // A file whose schema has migrations this version does not know was made by a newer Brindlo,
@@ -119,7 +141,7 @@ void refuseNewerSchema(DatabasePool& pool) {
 
 SQLiteClipboardStore::SQLiteClipboardStore(const QString& directory, std::int64_t inlineByteLimit)
     : inlineByteLimit(inlineByteLimit), blobs(QDir::cleanPath(directory)), pool(openPool(blobs)),
-      executor(1, "Clipboard store") {
+      newestCreated(unknownCreation), executor(1, "Clipboard store") {
     refuseNewerSchema(*pool);
     DatabaseSchema::migrator().migrate(*pool);
     // A log the main file lags far behind is lost whole when the log goes (deleted, or the
@@ -323,13 +345,19 @@ QCoro::Task<ClipItem> SQLiteClipboardStore::store(ClipItem item, QList<ClipPaylo
     };
     // One write for both saves a commit per copy; the savepoint keeps the stored item when the
     // trim fails, as two writes would.
-    auto trimming = [trimLimit](SQLite::Database& database, Outcome outcome) {
+    auto trimming = [this, trimLimit](SQLite::Database& database, Outcome outcome) {
         if (!trimLimit) {
             return outcome;
         }
         Sql::execute(database, "SAVEPOINT trimming");
         try {
-            outcome.trimmed = trimRows(database, *trimLimit, Uuid::canonicalText(outcome.item.id));
+            TrimmedRows trimmed =
+                trimRows(database, *trimLimit, Uuid::canonicalText(outcome.item.id));
+            outcome.trimmed = std::move(trimmed.blobPaths);
+            // A new item is the newest and stays; beside a duplicate the newest may have gone.
+            if (outcome.wasDuplicate && trimmed.count > 0) {
+                newestCreated = unknownCreation;
+            }
         } catch (const SQLite::Exception& error) {
             outcome.trimFailure = std::make_exception_ptr(DatabaseError::fromSQLite(error));
         } catch (...) {
@@ -341,7 +369,8 @@ QCoro::Task<ClipItem> SQLiteClipboardStore::store(ClipItem item, QList<ClipPaylo
         Sql::execute(database, "RELEASE trimming");
         return outcome;
     };
-    auto storing = [item, materialized, blobs = blobs, trimming](SQLite::Database& database) {
+    auto storing = [this, item, materialized, blobs = blobs,
+                    trimming](SQLite::Database& database) mutable {
         const std::optional<ItemRecord> stored =
             RecordQuery<ItemRecord>().filter("contentHash", item.contentHash).fetchOne(database);
         if (stored) {
@@ -350,6 +379,12 @@ QCoro::Task<ClipItem> SQLiteClipboardStore::store(ClipItem item, QList<ClipPaylo
             Sql::update(database, updated);
             return trimming(database, Outcome{updated.domainItem().value_or(item), true, {}, {}});
         }
+        // The writes run one at a time, so none changes the newest between this and the insert.
+        double newest = newestCreated;
+        if (std::isnan(newest)) {
+            newest = newestCreation(database);
+        }
+        item.createdAt = newItemCreation(item.createdAt, Timestamp{newest});
         Sql::insert(database, ItemRecord(item));
         for (const PayloadRecord& row : materialized.rows) {
             Sql::insert(database, row);
@@ -369,6 +404,8 @@ QCoro::Task<ClipItem> SQLiteClipboardStore::store(ClipItem item, QList<ClipPaylo
             }
             throw;
         }
+        // Before the commit: a failed one is followed by `unknownCreation` below.
+        newestCreated = std::max(newest, item.createdAt.secondsSince1970);
         return trimming(database, Outcome{item, false, {}, {}});
     };
     std::optional<Outcome> outcome;
@@ -377,6 +414,7 @@ QCoro::Task<ClipItem> SQLiteClipboardStore::store(ClipItem item, QList<ClipPaylo
         outcome = co_await pool->write(std::move(storing));
     } catch (...) {
         failure = std::current_exception();
+        newestCreated = unknownCreation;
     }
 
     if (!materialized.staged.isEmpty()) {
@@ -418,7 +456,8 @@ QCoro::Task<void> SQLiteClipboardStore::setPinnedAt(std::optional<Timestamp> dat
 
 QCoro::Task<void> SQLiteClipboardStore::deleteItem(QUuid itemID) {
     changing();
-    auto deleting = [itemID](SQLite::Database& database) {
+    auto deleting = [this, itemID](SQLite::Database& database) {
+        newestCreated = unknownCreation;
         const QList<SqlValue> arguments{Uuid::canonicalText(itemID)};
         QStringList paths = blobPaths(
             database, "SELECT blobPath FROM payload WHERE itemId = ? AND blobPath IS NOT NULL",
@@ -432,7 +471,8 @@ QCoro::Task<void> SQLiteClipboardStore::deleteItem(QUuid itemID) {
 
 QCoro::Task<void> SQLiteClipboardStore::clear(bool includingPinned) {
     changing();
-    auto clearing = [includingPinned](SQLite::Database& database) {
+    auto clearing = [this, includingPinned](SQLite::Database& database) {
+        newestCreated = unknownCreation;
         if (includingPinned) {
             QStringList paths =
                 blobPaths(database, "SELECT blobPath FROM payload WHERE blobPath IS NOT NULL");
@@ -452,7 +492,10 @@ QCoro::Task<void> SQLiteClipboardStore::clear(bool includingPinned) {
 
 QCoro::Task<void> SQLiteClipboardStore::trim(std::int64_t limit) {
     changing();
-    auto trimming = [limit](SQLite::Database& database) { return trimRows(database, limit); };
+    auto trimming = [this, limit](SQLite::Database& database) {
+        newestCreated = unknownCreation;
+        return trimRows(database, limit).blobPaths;
+    };
     QStringList doomed = co_await pool->write(std::move(trimming));
     co_await deleteFilesOnExecutor(std::move(doomed));
 }

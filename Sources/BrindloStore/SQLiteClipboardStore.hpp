@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,7 @@ public:
 
     QCoro::Task<QList<ClipItem>> items() override;
     QCoro::Task<QList<ClipItem>> itemsWithIDs(QList<QUuid> ids) override;
+    /// A new item created before the newest stored one is stored as created just after it.
     QCoro::Task<ClipItem> insert(ClipItem item, QList<ClipPayload> payloads) override;
     /// The trim runs in the insertion's write, in a savepoint of its own.
     QCoro::Task<ClipItem> insertAndTrim(ClipItem item, QList<ClipPayload> payloads,
@@ -96,6 +98,9 @@ private:
     QHash<QString, int> blobsInFlight; // written, rows not yet committed or given up
     int sweepsRunning = 0;
     QSet<QString> writtenDuringSweep;
+    // The newest creation date stored, kept by the writes so that a copy costs no query for it;
+    // NaN while unknown: at first, and after a write that may have removed that item or failed.
+    std::atomic<double> newestCreated;
     WorkQueue executor; // last, so it finishes its queued steps before the rest goes
 };
 

@@ -274,7 +274,7 @@ void AppCoordinator::updateScreenshotWatcher(const Preferences& current) {
                     self->handleScreenshot(fileURL);
                 }
             };
-            screenshots.start(services.now());
+            screenshots.start();
         }
         return;
     }

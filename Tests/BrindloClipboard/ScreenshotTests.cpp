@@ -39,6 +39,11 @@ protected:
     void capture(const QString& path, double created, FileIdentity identity) {
         query->addCapture({path, Timestamp{created}, identity}, selection);
     }
+    /// A capture the query found in the folder when it began to watch it.
+    void found(const QString& path, double created,
+               std::optional<FileIdentity> identity = std::nullopt) {
+        query->addCapture({path, Timestamp{created}, identity, true}, selection);
+    }
     static QUrl url(const QString& path) { return QUrl::fromLocalFile(path); }
 };
 
@@ -65,34 +70,34 @@ TEST(ScreenshotWatcherPredicateTest, SortsKindsByRawValueAndMatchesNothingWhenEm
               QStringList({"display", "selection", "window"}));
 }
 
-TEST_F(ScreenshotWatcherTest, ReportsOnlyCapturesCreatedFromTheStartOnwardOnce) {
+TEST_F(ScreenshotWatcherTest, ReportsOnlyCapturesThatAppearAfterTheStartOnce) {
     query->onGatheringFinished = nullptr;
-    watcher.start(Timestamp{100});
+    watcher.start();
     ASSERT_TRUE(watcher.isRunning());
     EXPECT_EQ(query->folder(), ScreenshotLocation::current());
     EXPECT_EQ(query->predicate().captureTypes, QStringList{selection});
 
-    capture("/s/old.png", 99.5);
+    found("/s/old.png", 99.5);
+    found("/s/dated-ahead.png", 99999); // made while the clock ran ahead
     query->finishGathering();
     EXPECT_TRUE(reported.isEmpty());
 
-    capture("/s/at-start.png", 100);
+    // Their dates tell nothing: made after a clock was set back, they are new all the same.
     capture("/s/later.png", 101);
-    // Made right after the start, dated by the file system's coarser clock a tick before it.
-    capture("/s/stamped-early.png", 99.996);
+    capture("/s/after-the-clock-went-back.png", 50);
     query->update();
-    EXPECT_EQ(reported, (QList<QUrl>{url("/s/at-start.png"), url("/s/later.png"),
-                                     url("/s/stamped-early.png")}));
+    EXPECT_EQ(reported,
+              (QList<QUrl>{url("/s/later.png"), url("/s/after-the-clock-went-back.png")}));
 
     // The same paths listed again, the old one too, are not reported again.
     capture("/s/later.png", 101);
     capture("/s/old.png", 102);
     query->update();
-    EXPECT_EQ(reported.size(), 3);
+    EXPECT_EQ(reported.size(), 2);
 }
 
 TEST_F(ScreenshotWatcherTest, IgnoresResultsWithoutPathOrDateAndOtherKinds) {
-    watcher.start(Timestamp{10});
+    watcher.start();
     query->addCapture({std::nullopt, Timestamp{20}}, selection);
     query->addCapture({QStringLiteral("/s/undated.png"), std::nullopt}, selection);
     capture("/s/window.png", 20, window);
@@ -109,7 +114,7 @@ TEST_F(ScreenshotWatcherTest, IgnoresResultsWithoutPathOrDateAndOtherKinds) {
 
 TEST_F(ScreenshotWatcherTest, EmptyKindsReportNothing) {
     watcher.setTypes({});
-    watcher.start(Timestamp{0});
+    watcher.start();
     EXPECT_TRUE(query->predicate().captureTypes.isEmpty());
     capture("/s/a.png", 5);
     query->update();
@@ -117,7 +122,7 @@ TEST_F(ScreenshotWatcherTest, EmptyKindsReportNothing) {
 }
 
 TEST_F(ScreenshotWatcherTest, RestartForgetsWhatWasReportedAndStopSilencesTheQuery) {
-    watcher.start(Timestamp{10});
+    watcher.start();
     capture("/s/a.png", 20);
     query->update();
     ASSERT_EQ(reported.size(), 1);
@@ -126,20 +131,20 @@ TEST_F(ScreenshotWatcherTest, RestartForgetsWhatWasReportedAndStopSilencesTheQue
     EXPECT_FALSE(watcher.isRunning());
     EXPECT_FALSE(query->isRunning());
 
-    watcher.start(Timestamp{15});
+    watcher.start();
     capture("/s/a.png", 20);
     query->update();
     EXPECT_EQ(reported.size(), 2);
 
-    // A later start time hides what came before it.
-    watcher.start(Timestamp{25});
-    capture("/s/a.png", 20);
-    query->update();
+    // Found in the folder by a later start: left alone.
+    watcher.start();
+    found("/s/a.png", 20);
+    query->finishGathering();
     EXPECT_EQ(reported.size(), 2);
 }
 
 TEST_F(ScreenshotWatcherTest, KnowsAFileByItsIdentitySoANameUsedAgainIsANewScreenshot) {
-    watcher.start(Timestamp{10});
+    watcher.start();
     const QString name = QStringLiteral("/s/2026-12-14_09-12.png"); // minutes only
     capture(name, 20, FileIdentity{1, 7, 100, 20});
     query->update();
@@ -160,7 +165,7 @@ TEST_F(ScreenshotWatcherTest, FollowsTheScreenshotFolderAsItAppearsAndGoes) {
     const QDir home = QDir::home();
     const QString pictures = home.filePath("Pictures");
     const QString screenshots = home.filePath("Pictures/Screenshots");
-    watcher.start(Timestamp{10});
+    watcher.start();
     EXPECT_EQ(query->folder(), pictures); // missing still: the query waits for it
     capture(pictures + "/a.png", 20, FileIdentity{1, 1, 10, 20});
     query->update();
@@ -173,23 +178,31 @@ TEST_F(ScreenshotWatcherTest, FollowsTheScreenshotFolderAsItAppearsAndGoes) {
     query->foldersChanged();
     EXPECT_EQ(query->folder(), screenshots);
     EXPECT_EQ(query->startCount(), 2);
-    // Saved there as the folder appeared, before the query looked: listed by its first
-    // gathering, and reported as made after the start. What was reported stays reported.
+    // Saved there as the folder appeared, before the query looked: new, as the query tells of
+    // a folder it saw made. What was reported stays reported.
     capture(screenshots + "/b.png", 30, FileIdentity{1, 2, 10, 30});
     capture(screenshots + "/moved-in.png", 20, FileIdentity{1, 1, 10, 20});
-    capture(screenshots + "/older.png", 5, FileIdentity{1, 3, 10, 5});
+    found(screenshots + "/older.png", 5, FileIdentity{1, 3, 10, 5});
     query->finishGathering();
     EXPECT_EQ(reported, (QList<QUrl>{url(pictures + "/a.png"), url(screenshots + "/b.png")}));
 
+    // Gone: back to the Pictures folder, whose screenshots saved meanwhile are older ones.
     ASSERT_TRUE(QDir(screenshots).removeRecursively());
     query->foldersChanged();
     EXPECT_EQ(query->folder(), pictures);
+    found(pictures + "/saved-meanwhile.png", 40, FileIdentity{1, 4, 10, 40});
+    query->finishGathering();
+    EXPECT_EQ(reported.size(), 2);
+    capture(pictures + "/c.png", 50, FileIdentity{1, 5, 10, 50});
+    query->update();
+    EXPECT_EQ(reported.size(), 3);
+    EXPECT_EQ(reported.last(), url(pictures + "/c.png"));
     ASSERT_TRUE(QDir(pictures).removeRecursively());
 }
 
 TEST_F(ScreenshotWatcherTest, AFailedStartLeavesItStopped) {
     query->setStartSucceeds(false);
-    watcher.start(Timestamp{0});
+    watcher.start();
     EXPECT_FALSE(watcher.isRunning());
 }
 
@@ -198,7 +211,7 @@ TEST_F(ScreenshotWatcherTest, ReleasedWatcherLeavesTheQuerysCallbacksHarmless) {
         ScreenCaptureTypes{ScreenCaptureType::selection}, query);
     int calls = 0;
     other->onScreenshot = [&calls](const QUrl&) { ++calls; };
-    other->start(Timestamp{0});
+    other->start();
     const auto update = query->onUpdate;
     other.reset();
     capture("/s/a.png", 5);

@@ -1,3 +1,5 @@
+#include "BrindloClipboard/ScreenshotLocation.hpp"
+#include "BrindloClipboard/ScreenshotWatcher.hpp"
 #include "BrindloPlatformX11/InotifyScreenshotQuery.hpp"
 #include "BrindloPlatformX11/LocalFileManager.hpp"
 #include "BrindloPlatformX11/ScreenshotFileName.hpp"
@@ -19,6 +21,7 @@
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 using namespace brindlo;
@@ -148,6 +151,19 @@ TEST_F(InotifyScreenshotQueryTest, GathersTheScreenshotsAlreadyThereThenAnnounce
     const auto created = query.result(0).creationDate;
     ASSERT_TRUE(created);
     EXPECT_NEAR(created->secondsSince1970, Timestamp::now().secondsSince1970, 60);
+    EXPECT_TRUE(query.result(0).foundAtStart);
+
+    // Written again, it is new; so is one dated long before, as after a clock set back.
+    write(path(gnomeName), image(80));
+    const QString xfceName = QStringLiteral("Screenshot_2026-12-14_09-12-03.png");
+    write(elsewhere.filePath(xfceName), image(64));
+    const struct timeval longAgo[2] = {{946684800, 0}, {946684800, 0}}; // 2000-01-01
+    ASSERT_EQ(::utimes(QFile::encodeName(elsewhere.filePath(xfceName)).constData(), longAgo), 0);
+    ASSERT_TRUE(QFile::rename(elsewhere.filePath(xfceName), path(xfceName)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return query.resultCount() == 2; }, 5000));
+    for (int i = 0; i < query.resultCount(); ++i) {
+        EXPECT_FALSE(query.result(i).foundAtStart) << paths()[i].toStdString();
+    }
 }
 
 TEST_F(InotifyScreenshotQueryTest, AFileWrittenSlowlyInPiecesIsListedOnceWhenClosed) {
@@ -306,6 +322,96 @@ TEST_F(InotifyScreenshotQueryTest, AFolderMadeLaterOrMadeAgainIsWatchedWhenItIsT
     // A file where the folder should be: waited for until it is a folder.
     write(path("x"), "file, not a folder");
     EXPECT_TRUE(query.start(path("x"), {{"selection"}}));
+}
+
+namespace {
+
+/// The watcher over the real query in the throwaway home's Pictures folder.
+class ScreenshotFolderTest : public testing::Test {
+protected:
+    QDir home = QDir::home();
+    QString pictures = home.filePath("Pictures");
+    QString screenshots = home.filePath("Pictures/Screenshots");
+    std::shared_ptr<InotifyScreenshotQuery> query = std::make_shared<InotifyScreenshotQuery>();
+    ScreenshotWatcher watcher{{ScreenCaptureType::selection}, query};
+    QStringList reported;
+
+    void SetUp() override {
+        ASSERT_TRUE(home.mkpath(screenshots));
+        watcher.onScreenshot = [this](const QUrl& url) { reported.append(url.toLocalFile()); };
+    }
+    void TearDown() override { QDir(pictures).removeRecursively(); }
+    bool waitForFolder(const QString& expected) {
+        return QTest::qWaitFor([&] { return watcher.folder() == expected; }, 5000);
+    }
+    bool waitForReports(int count) {
+        return QTest::qWaitFor([&] { return reported.size() >= count; }, 5000);
+    }
+};
+
+} // namespace
+
+// The Screenshots folder removed, the watch moves to the Pictures folder: the screenshots saved
+// there before stay where they are, unreported, and only those saved after the move are new.
+TEST_F(ScreenshotFolderTest, MovingToAnExistingFolderLeavesItsScreenshotsAlone) {
+    watcher.start();
+    ASSERT_TRUE(watcher.isRunning());
+    EXPECT_EQ(watcher.folder(), screenshots);
+    const QString older[] = {QDir(pictures).filePath(spectacleName),
+                             QDir(pictures).filePath(gnomeName)};
+    for (const QString& file : older) {
+        write(file, image(100));
+    }
+    ASSERT_TRUE(QDir(screenshots).removeRecursively());
+    ASSERT_TRUE(waitForFolder(pictures));
+    QTest::qWait(700); // past the settle time, were they taken for new ones
+    EXPECT_TRUE(reported.isEmpty());
+    for (const QString& file : older) {
+        EXPECT_TRUE(QFileInfo::exists(file));
+    }
+
+    const QString fresh = QDir(pictures).filePath("Screenshot_20261214_091204.png");
+    write(fresh, image(100));
+    ASSERT_TRUE(waitForReports(1));
+    EXPECT_EQ(reported, QStringList{fresh});
+
+    // Made again with a screenshot saved into it at once: a folder just made holds only new ones.
+    ASSERT_TRUE(home.mkpath(screenshots));
+    const QString first = QDir(screenshots).filePath(gnomeName);
+    write(first, image(100));
+    ASSERT_TRUE(waitForFolder(screenshots));
+    ASSERT_TRUE(waitForReports(2));
+    EXPECT_EQ(reported, (QStringList{fresh, first}));
+
+    // A folder of older screenshots moved in under the name: they are older, and stay.
+    ASSERT_TRUE(QDir(screenshots).removeRecursively());
+    ASSERT_TRUE(waitForFolder(pictures));
+    ASSERT_TRUE(home.mkpath("kept-shots"));
+    write(home.filePath("kept-shots/") + gnomeName, image(100));
+    ASSERT_TRUE(QDir(home).rename("kept-shots", screenshots));
+    ASSERT_TRUE(waitForFolder(screenshots));
+    QTest::qWait(700);
+    EXPECT_EQ(reported.size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(QDir(screenshots).filePath(gnomeName)));
+    const QString next = QDir(screenshots).filePath(spectacleName);
+    write(next, image(100));
+    ASSERT_TRUE(waitForReports(3));
+    EXPECT_EQ(reported.last(), next);
+}
+
+// No Pictures folder yet: made with its Screenshots folder and a screenshot at once (as a tool
+// saving the first one does), all of it is new.
+TEST_F(ScreenshotFolderTest, AFolderMadeWithItsParentHoldsNewScreenshots) {
+    ASSERT_TRUE(QDir(pictures).removeRecursively());
+    watcher.start();
+    ASSERT_TRUE(watcher.isRunning());
+    EXPECT_EQ(watcher.folder(), pictures);
+    ASSERT_TRUE(home.mkpath(screenshots));
+    const QString first = QDir(screenshots).filePath(gnomeName);
+    write(first, image(100));
+    ASSERT_TRUE(waitForFolder(screenshots));
+    ASSERT_TRUE(waitForReports(1));
+    EXPECT_EQ(reported, QStringList{first});
 }
 
 namespace {

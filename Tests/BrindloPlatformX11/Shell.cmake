@@ -8,6 +8,7 @@ brindlo_test(ShellPlatformTests
         ScreenshotPlatformTests.cpp
     DEPENDS
         BrindloPlatformX11
+        BrindloClipboard
         BrindloCoreTestMain
         Qt6::Network
         Qt6::Test)

@@ -477,37 +477,78 @@ TEST_F(StoreTest, WorksThroughTheInterface) {
     EXPECT_EQ(test::await(interface.items()), QList<ClipItem>{});
 }
 
-// After the clock was set back, a new copy is dated before every stored item; the trim that
-// makes room for it must not take it, and goes on by creation date among the rest.
-TEST(StoreClockSetBack, TheTrimKeepsTheItemItsWriteStored) {
+QList<double> createdTimes(const QList<ClipItem>& items) {
+    QList<double> times;
+    for (const ClipItem& item : items)
+        times.append(item.createdAt.secondsSince1970);
+    return times;
+}
+
+// After the clock was set back, a new copy would be dated before every stored item, and the next
+// copy's trim would take it. Dated just after the newest instead, every copy is kept and the
+// items dated ahead go first; the stores find that newest again after it is removed or reopened.
+TEST(StoreClockSetBack, NewCopiesAreKeptAndTheItemsDatedAheadTrimmedFirst) {
     for (const bool persistent : {false, true}) {
         SCOPED_TRACE(persistent ? "SQLite" : "in memory");
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
         std::unique_ptr<ClipboardStoring> store;
-        if (persistent) {
-            store = std::make_unique<SQLiteClipboardStore>(folder.path(), limit);
-        } else {
-            store = std::make_unique<InMemoryClipboardStore>();
-        }
-        for (int n = 0; n < 5; ++n) {
-            test::await(
-                store->insert(hashedItem(QString("future%1").arg(n), 1000 + n, 1000 + n), {}));
-        }
+        const auto open = [&] {
+            store.reset();
+            if (persistent) {
+                store = std::make_unique<SQLiteClipboardStore>(folder.path(), limit);
+            } else {
+                store = std::make_unique<InMemoryClipboardStore>();
+            }
+        };
+        open();
+        const auto listed = [&] { return hashes(test::await(store->items())); };
+        const auto copy = [&](const QString& hash, double now) {
+            const ClipItem item = hashedItem(hash, now, now);
+            const ClipItem stored = test::await(store->insertAndTrim(item, {}, 5));
+            EXPECT_EQ(stored.id, item.id);
+            return stored;
+        };
+
         const ClipItem pinned = test::await(store->insert(hashedItem("pinned", 1, 1), {}));
         test::await(store->setPinned(true, pinned.id));
+        constexpr double now = 100, ahead = now + 2 * 3600;
+        for (int n = 0; n < 5; ++n) {
+            copy(QString("ahead%1").arg(n), ahead + n);
+        }
 
         for (int n = 0; n < 3; ++n) {
-            const ClipItem copy = hashedItem(QString("now%1").arg(n), 100 + n, 100 + n);
-            EXPECT_EQ(test::await(store->insertAndTrim(copy, {}, 5)).id, copy.id);
-            EXPECT_TRUE(hashes(test::await(store->items())).contains(copy.contentHash));
+            const ClipItem stored = copy(QString("now%1").arg(n), now + n);
+            EXPECT_NEAR(stored.createdAt.secondsSince1970, ahead + 4 + 0.001 * (n + 1), 1e-6);
         }
-        // Each copy outlived its own write; the next one's trim went by creation date again.
-        EXPECT_EQ(hashes(test::await(store->items())),
-                  (QStringList{"pinned", "future4", "future3", "future2", "future1", "now2"}));
+        // Listed by last use, which stays as the clock gave it.
+        EXPECT_EQ(listed(), (QStringList{"pinned", "ahead4", "ahead3", "now2", "now1", "now0"}));
 
-        // A copy of the oldest item is stored again by its write: kept too.
-        test::await(store->insertAndTrim(hashedItem("future1", 2000, 2000), {}, 1));
-        EXPECT_EQ(hashes(test::await(store->items())), (QStringList{"pinned", "future1"}));
+        // A duplicate moves only its last use; the next new copy still follows the newest.
+        EXPECT_EQ(test::await(store->insertAndTrim(hashedItem("ahead4", now + 3, now + 3), {}, 5))
+                      .createdAt,
+                  Timestamp{ahead + 4});
+        copy("now3", now + 4);
+        EXPECT_EQ(listed(), (QStringList{"pinned", "now3", "ahead4", "now2", "now1", "now0"}));
+
+        if (persistent) {
+            open(); // the newest is read from the file again
+        }
+        copy("now4", now + 5);
+        copy("now5", now + 6);
+        EXPECT_EQ(listed(), (QStringList{"pinned", "now5", "now4", "now3", "now2", "now1"}));
+        const QList<double> created = createdTimes(test::await(store->items()));
+        EXPECT_TRUE(std::is_sorted(created.cbegin() + 1, created.cend(), std::greater<>()));
+
+        // A duplicate whose trim takes every other unpinned item, the newest too: the next copy
+        // is dated after what is left, not after what was removed.
+        test::await(store->insertAndTrim(hashedItem("now1", now + 7, now + 7), {}, 1));
+        EXPECT_EQ(listed(), (QStringList{"pinned", "now1"}));
+        EXPECT_NEAR(copy("now6", now + 8).createdAt.secondsSince1970, ahead + 4.003, 1e-6);
+
+        // Once the clock is past every stored item again, copies keep the clock's dates.
+        EXPECT_EQ(copy("later", ahead + 60).createdAt, Timestamp{ahead + 60});
+        test::await(store->deleteItem(copy("latest", ahead + 70).id));
+        EXPECT_EQ(copy("after deletion", ahead + 65).createdAt, Timestamp{ahead + 65});
     }
 }
