@@ -9,7 +9,7 @@
 #include "BrindloPlatform/MemoryWorkspace.hpp"
 #include "BrindloStore/SQLiteClipboardStore.hpp"
 #include "BrindloUI/AppCoordinator.hpp"
-#include "BrindloUI/KeyDisplay.hpp"
+#include "BrindloHotKey/KeyDisplay.hpp"
 
 #include "Support/Await.hpp"
 #include "Support/ClipItems.hpp"

@@ -1,6 +1,6 @@
 #include "BrindloPlatform/MemoryUserDefaults.hpp"
 #include "BrindloUI/FirstRunPresenter.hpp"
-#include "BrindloUI/KeyDisplay.hpp"
+#include "BrindloHotKey/KeyDisplay.hpp"
 
 #include <QApplication>
 #include <QLabel>
