@@ -6,6 +6,7 @@
 #include "BrindloPlatform/MemoryInstalledApplications.hpp"
 #include "BrindloPlatform/MemoryLoginItemService.hpp"
 #include "BrindloPlatform/MemoryUserDefaults.hpp"
+#include "BrindloUI/AppCoordinator.hpp"
 #include "BrindloUI/CommandTitles.hpp"
 #include "BrindloUI/FirstRunView.hpp"
 #include "BrindloUI/Settings/AppChooser.hpp"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -123,6 +125,11 @@ TEST_F(SettingsWindowTests, TextsNameWhatALinuxDesktopHas) {
          }) {
         EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
     }
+    // Search sees only the start of a long item: the text names as much as the capture keeps.
+    EXPECT_TRUE(texts.contains(
+        "How much of each item the list shows. Display only: the whole text is always stored, "
+        "and searching looks at its first " +
+        QLocale().toString(AppCoordinator::searchTextCharacterLimit) + " characters."));
     EXPECT_EQ(find<QSpinBox>(QStringLiteral("historyLimit"))->text(), QStringLiteral("1 item"));
     edit([](Preferences& p) { p.historyLimit = 2; });
     EXPECT_EQ(find<QSpinBox>(QStringLiteral("historyLimit"))->text(), QStringLiteral("2 items"));
