@@ -14,6 +14,7 @@
 #include "BrindloUI/Settings/KeyRecorderView.hpp"
 #include "BrindloUI/Settings/SettingsPresenter.hpp"
 #include "BrindloUI/Settings/SettingsWindow.hpp"
+#include "BrindloUI/TrayPresence.hpp"
 
 #include <QAccessible>
 #include <QApplication>
@@ -224,6 +225,8 @@ TEST_F(SettingsWindowTests, OffersTheTrayMenusCommandsOnlyWhileThereIsNoTray) {
     QStringList ran;
     TraylessCommands commands;
     commands.trayAvailable = [&] { return tray; };
+    TrayPresence presence([&] { return tray; });
+    commands.trayPresence = &presence;
     commands.clearHistory = [&] { ran.append("history"); };
     commands.clearEverything = [&] { ran.append("everything"); };
     commands.quit = [&] { ran.append("quit"); };
@@ -251,11 +254,28 @@ TEST_F(SettingsWindowTests, OffersTheTrayMenusCommandsOnlyWhileThereIsNoTray) {
     }
     EXPECT_EQ(CommandTitles::clearEverything(), "Clear Everything, Including Pins…");
 
-    // A tray started since: the next presentation is the window as the tray's users know it.
+    // A tray starts while the window is open, and goes away again: the open window follows.
     tray = true;
-    trayless.present();
+    presence.recheck();
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(trayless.size(), window->size());
+    tray = false;
+    presence.recheck();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(trayless.size(), withBar);
+
+    // Without word of changes, the next presentation looks again.
+    tray = true;
+    TraylessCommands unwatchedCommands;
+    unwatchedCommands.trayAvailable = [&] { return tray; };
+    SettingsWindow unwatched(store, loginItems, *applications, unwatchedCommands);
+    tray = false;
+    unwatched.present();
+    EXPECT_TRUE(unwatched.findChild<QWidget*>(QStringLiteral("traylessCommands"))->isVisible());
+    tray = true;
+    unwatched.present();
+    EXPECT_FALSE(unwatched.findChild<QWidget*>(QStringLiteral("traylessCommands"))->isVisible());
+    EXPECT_EQ(unwatched.size(), window->size());
 }
 
 // Texts a widget shows cut off: a label or button narrower (or, wrapping, lower) than its text

@@ -54,8 +54,15 @@ SettingsWindow::SettingsWindow(PreferencesStore& store, LoginItemService& loginI
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabView);
+    const QPointer<TrayPresence> presence = trayless.trayPresence;
     traylessBar = new TraylessCommandBar(std::move(trayless));
     layout->addWidget(traylessBar);
+    if (presence) {
+        connect(presence, &TrayPresence::changed, this, [this] {
+            traylessBar->refresh();
+            fitSize();
+        });
+    }
     fitSize();
 }
 
