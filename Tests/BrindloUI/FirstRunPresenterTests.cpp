@@ -1,6 +1,6 @@
+#include "BrindloHotKey/KeyDisplay.hpp"
 #include "BrindloPlatform/MemoryUserDefaults.hpp"
 #include "BrindloUI/FirstRunPresenter.hpp"
-#include "BrindloHotKey/KeyDisplay.hpp"
 
 #include <QApplication>
 #include <QLabel>
