@@ -25,6 +25,7 @@
 #include "BrindloUI/PopupPanel.hpp"
 #include "BrindloUI/Settings/SettingsPresenter.hpp"
 #include "BrindloUI/SymbolImage.hpp"
+#include "BrindloUI/WindowPlacement.hpp"
 
 #include <QApplication>
 #include <QEvent>
@@ -263,6 +264,7 @@ bool AppDelegate::confirmClearEverything() {
     QPushButton* cancel = alert.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
     alert.setDefaultButton(cancel);
     alert.setEscapeButton(cancel);
+    WindowPlacement::keepOnScreen(&alert);
     alert.show();
     alert.raise();
     alert.activateWindow();

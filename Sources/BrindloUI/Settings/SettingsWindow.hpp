@@ -43,6 +43,7 @@ private:
 
     QTabWidget* tabView;
     TraylessCommandBar* traylessBar;
+    bool placed = false;
 };
 
 } // namespace brindlo
