@@ -16,8 +16,8 @@
 #include "BrindloPlatformX11/X11Pasteboard.hpp"
 #include "BrindloPlatformX11/X11PopupWindow.hpp"
 #include "BrindloPlatformX11/X11SyntheticInput.hpp"
-#include "BrindloPlatformX11/X11TrayArrival.hpp"
 #include "BrindloPlatformX11/X11TrayPanel.hpp"
+#include "BrindloPlatformX11/X11TrayWatch.hpp"
 #include "BrindloPlatformX11/X11Workspace.hpp"
 #include "BrindloPlatformX11/XdgAutostartLoginItemService.hpp"
 #include "BrindloUI/KeyPress.hpp"
@@ -25,8 +25,10 @@
 #include "BrindloUI/PopupPanel.hpp"
 #include "BrindloUI/Settings/SettingsPresenter.hpp"
 #include "BrindloUI/SymbolImage.hpp"
+#include "BrindloUI/WindowPlacement.hpp"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -83,6 +85,7 @@ AppDelegate::AppDelegate()
     services.makeSettings = [this](PreferencesStore& store) {
         TraylessCommands trayless;
         trayless.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+        trayless.trayPresence = trayPresence.get();
         trayless.clearHistory = [this] { appCoordinator->clearHistory(); };
         trayless.clearEverything = [this] { appCoordinator->clearEverything(); };
         trayless.quit = [] { QCoreApplication::quit(); };
@@ -114,6 +117,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::showTray() {
+    trayPresence =
+        std::make_unique<TrayPresence>([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
     menu = std::make_unique<QMenu>();
     tray = std::make_unique<QSystemTrayIcon>();
     connect(menu.get(), &QMenu::aboutToShow, this,
@@ -159,6 +164,7 @@ void AppDelegate::updateIcon() {
         TrayGlyphColors::choose(X11TrayPanel::foreground(),
                                 placed.isValid() ? X11TrayPanel::background(placed) : std::nullopt,
                                 QApplication::palette());
+    watchIconPaints();
     const MenuBarIconStyle style = appCoordinator->preferences().menuBarIconStyle;
     if (colors == glyphColors && style == glyphStyle && !tray->icon().isNull()) {
         return;
@@ -169,23 +175,57 @@ void AppDelegate::updateIcon() {
 }
 
 void AppDelegate::watchPanel() {
-    // A tray docks the icon a moment after it shows: looked at again while no panel colour is
-    // known yet, and whenever the icon is clicked. Without a tray nothing is looked at until one
-    // announces itself, so an idle Brindlo stays asleep.
-    panelCheck.setInterval(1000);
+    // A tray docks the icon a moment after it takes its selection and paints its panel in its
+    // own time: the glyph's colour is decided again at a quick pace for a few seconds after each
+    // change of tray, whenever the icon repaints or is clicked, and every second while the
+    // panel's colour is unknown. Without a tray nothing is looked at, so an idle Brindlo sleeps.
     connect(&panelCheck, &QTimer::timeout, this, [this] {
+        trayPresence->recheck();
         updateIcon();
-        if (!glyphColors.outline || !QSystemTrayIcon::isSystemTrayAvailable()) {
+        if (settleChecks > 0) {
+            --settleChecks;
+        } else if (glyphColors.outline && QSystemTrayIcon::isSystemTrayAvailable()) {
+            panelCheck.setInterval(1000);
+        } else {
             panelCheck.stop();
         }
     });
-    trayArrival = std::make_unique<X11TrayArrival>([this] {
-        updateIcon();
-        if (glyphColors.outline) {
-            panelCheck.start();
+    trayWatch = std::make_unique<X11TrayWatch>([this] { trayChanged(); });
+    trayChanged();
+}
+
+void AppDelegate::trayChanged() {
+    trayPresence->recheck();
+    updateIcon();
+    settleChecks = 12;
+    panelCheck.start(250);
+}
+
+void AppDelegate::watchIconPaints() {
+    if (iconWindow) {
+        return;
+    }
+    // Qt's own window for an icon docked in an XEmbed tray; none while no tray has it.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("QSystemTrayIconSys")) {
+            iconWindow = window;
+            window->installEventFilter(this);
+            return;
         }
-    });
-    panelCheck.start();
+    }
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    // The icon repaints on what the panel shows behind it now (Qt takes it anew at each
+    // docking): looked at once the paint has reached the screen.
+    if (watched == iconWindow && event->type() == QEvent::Paint && !iconCheckQueued) {
+        iconCheckQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            iconCheckQueued = false;
+            updateIcon();
+        });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::reportMissingTray() {
@@ -224,6 +264,7 @@ bool AppDelegate::confirmClearEverything() {
     QPushButton* cancel = alert.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
     alert.setDefaultButton(cancel);
     alert.setEscapeButton(cancel);
+    WindowPlacement::keepOnScreen(&alert);
     alert.show();
     alert.raise();
     alert.activateWindow();

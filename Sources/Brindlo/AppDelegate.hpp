@@ -5,9 +5,11 @@
 #include "BrindloUI/AppCoordinator.hpp"
 #include "BrindloUI/ApplicationKeys.hpp"
 #include "BrindloUI/TrayGlyphColors.hpp"
+#include "BrindloUI/TrayPresence.hpp"
 
 #include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -15,7 +17,7 @@
 
 namespace brindlo {
 
-class X11TrayArrival;
+class X11TrayWatch;
 
 class DesktopNotifier;
 
@@ -38,12 +40,17 @@ public:
     /// Null until the application finished launching.
     const QSystemTrayIcon* trayIcon() const { return tray.get(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showTray();
     void updateIcon();
     void reportMissingTray();
     void notify(const QString& message);
     void watchPanel();
+    void trayChanged();
+    void watchIconPaints();
     static bool confirmClearEverything();
 
     SettingsUserDefaults defaults;
@@ -58,7 +65,13 @@ private:
     TrayGlyphColors glyphColors;
     MenuBarIconStyle glyphStyle{};
     QTimer panelCheck;
-    std::unique_ptr<X11TrayArrival> trayArrival;
+    // Checks left at the quick pace after the tray changed hands.
+    int settleChecks = 0;
+    std::unique_ptr<X11TrayWatch> trayWatch;
+    std::unique_ptr<TrayPresence> trayPresence;
+    // The window Qt draws the icon in, while a tray has it.
+    QPointer<QWidget> iconWindow;
+    bool iconCheckQueued = false;
 };
 
 } // namespace brindlo

@@ -2,6 +2,7 @@
 
 #include "BrindloHotKey/HotKeyLog.hpp"
 #include "BrindloHotKey/KeyComboX11.hpp"
+#include "BrindloHotKey/KeyDisplay.hpp"
 
 #include <limits>
 #include <mutex>
@@ -110,15 +111,15 @@ HotKeyRegistry::Token HotKeyRegistry::registerHotKey(const KeyCombo& combo, Acti
     const auto registration =
         system->registerHotKey(combo.keyCode, carbonFlags(combo.modifiers), {signature(), id});
     if (registration.status != HotKeySystem::noErr || !registration.reference) {
-        qCWarning(hotKeyLog, "the global shortcut (key %u, modifiers 0x%x) was refused: %s",
-                  unsigned(combo.keyCode), unsigned(carbonFlags(combo.modifiers)),
+        qCWarning(hotKeyLog, "the global shortcut %s was refused: %s",
+                  qUtf8Printable(KeyDisplay::text(combo)),
                   registration.status == HotKeySystem::hotKeyExistsErr
                       ? "another application holds it"
                       : "the system does not take it");
         throw RegistrationError::carbonRefused(registration.status);
     }
-    qCDebug(hotKeyLog, "registered a global shortcut (key %u, modifiers 0x%x)",
-            unsigned(combo.keyCode), unsigned(carbonFlags(combo.modifiers)));
+    qCDebug(hotKeyLog, "registered the global shortcut %s",
+            qUtf8Printable(KeyDisplay::text(combo)));
     carbon->store(*registration.reference, id);
     handlers.insert_or_assign(id, std::move(action));
     return Token{id};

@@ -1,7 +1,7 @@
 #include "BrindloUI/AppCoordinator.hpp"
 
 #include "BrindloClipboard/SystemPasteboardReader.hpp"
-#include "BrindloUI/KeyDisplay.hpp"
+#include "BrindloHotKey/KeyDisplay.hpp"
 
 #include <QApplication>
 #include <QEvent>
@@ -13,9 +13,6 @@
 namespace brindlo {
 
 namespace {
-
-constexpr int titleCharacterLimit = 200;
-constexpr int searchTextCharacterLimit = 10000;
 
 /// Runs `work` from the event loop, after the caller has returned.
 template <typename Work>

@@ -40,6 +40,11 @@ class AppCoordinator final : public QObject {
     Q_OBJECT
 
 public:
+    /// Longest title a new item keeps, in characters.
+    static constexpr int titleCharacterLimit = 200;
+    /// How much of an item's text search looks at, in characters from its start.
+    static constexpr int searchTextCharacterLimit = 10000;
+
     class HotKeyStatus {
     public:
         enum class Kind { registered, failed, notRegistered };

@@ -3,9 +3,8 @@
 #include "BrindloCore/Brindlo.hpp"
 #include "BrindloUI/FirstRunView.hpp"
 #include "BrindloUI/SymbolImage.hpp"
+#include "BrindloUI/WindowPlacement.hpp"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 
 #include <memory>
@@ -51,11 +50,7 @@ void FirstRunPresenter::present(const KeyCombo& shortcut) {
     *keep = view;
     welcome = view;
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), view->size());
-        frame.moveCenter(screen->availableGeometry().center());
-        view->move(frame.topLeft());
-    }
+    WindowPlacement::centre(view);
     view->show();
     view->raise();
     view->activateWindow();

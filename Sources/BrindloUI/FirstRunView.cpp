@@ -1,14 +1,16 @@
 #include "BrindloUI/FirstRunView.hpp"
 
 #include "BrindloCore/VirtualKey.hpp"
-#include "BrindloUI/KeyDisplay.hpp"
+#include "BrindloHotKey/KeyDisplay.hpp"
 #include "BrindloUI/SymbolImage.hpp"
 #include "BrindloUI/UIStyle.hpp"
+#include "BrindloUI/WindowPlacement.hpp"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
@@ -43,8 +45,13 @@ FirstRunView::FirstRunView(const KeyCombo& shortcut, std::function<void()> dismi
     : QWidget(parent), onDismiss(std::move(dismiss)) {
     const QPalette& colors = palette();
 
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(20, 20, 20, 20);
+    // The texts scroll above the button where the screen is too small for them.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(20, 20, 20, 12);
     stack->setSpacing(16);
 
     auto* header = new QHBoxLayout();
@@ -98,13 +105,21 @@ FirstRunView::FirstRunView(const KeyCombo& shortcut, std::function<void()> dismi
                            "X11 window — the item waits on the clipboard for you.")));
     stack->addStretch();
 
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
     auto* footer = new QHBoxLayout();
+    footer->setContentsMargins(20, 8, 20, 20);
     footer->addStretch();
     auto* getStarted = new QPushButton(tr("Get Started"), this);
     getStarted->setDefault(true);
     getStarted->setObjectName(QStringLiteral("getStarted"));
     footer->addWidget(getStarted);
-    stack->addLayout(footer);
+    outer->addLayout(footer);
 
     const auto dismissNow = [this] {
         if (onDismiss) {
@@ -115,9 +130,12 @@ FirstRunView::FirstRunView(const KeyCombo& shortcut, std::function<void()> dismi
     };
     connect(getStarted, &QPushButton::clicked, this, dismissNow);
 
-    // Grown with the interface font; tall enough for the wrapped texts at that width.
-    const int wide = UIStyle::scaledToFont(width);
-    setFixedSize(wide, std::max(UIStyle::scaledToFont(height), stack->totalHeightForWidth(wide)));
+    // Grown with the interface font; tall enough for the wrapped texts at that width, as far as
+    // the screen has room.
+    const QSize room = WindowPlacement::room(this);
+    const int wide = std::min(UIStyle::scaledToFont(width), room.width());
+    const int needed = stack->totalHeightForWidth(wide) + footer->sizeHint().height();
+    setFixedSize(wide, std::min(std::max(UIStyle::scaledToFont(height), needed), room.height()));
     // Return is the default action wherever the focus is; Esc closes it as it closes a dialog.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         auto* returnKey = new QShortcut(QKeySequence(key), this);

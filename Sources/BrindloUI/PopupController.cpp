@@ -1,7 +1,7 @@
 #include "BrindloUI/PopupController.hpp"
 
 #include "BrindloCore/SearchIndex.hpp"
-#include "BrindloUI/KeyDisplay.hpp"
+#include "BrindloHotKey/KeyDisplay.hpp"
 #include "BrindloUI/PopupKeyMap.hpp"
 #include "BrindloUI/PopupPanel.hpp"
 #include "BrindloUI/PopupPlacement.hpp"

@@ -2,7 +2,7 @@
 
 #include "BrindloCore/Preferences.hpp"
 #include "BrindloCore/VirtualKey.hpp"
-#include "BrindloUI/KeyDisplay.hpp"
+#include "BrindloHotKey/KeyDisplay.hpp"
 #include "BrindloUI/SymbolImage.hpp"
 #include "BrindloUI/UIStyle.hpp"
 

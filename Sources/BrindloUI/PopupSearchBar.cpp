@@ -1,9 +1,9 @@
 #include "BrindloUI/PopupSearchBar.hpp"
 
 #include "BrindloCore/VirtualKey.hpp"
+#include "BrindloHotKey/KeyDisplay.hpp"
 #include "BrindloUI/HiddenFromAccessibility.hpp"
 #include "BrindloUI/KeyCap.hpp"
-#include "BrindloUI/KeyDisplay.hpp"
 #include "BrindloUI/PopupSearchField.hpp"
 #include "BrindloUI/SymbolImage.hpp"
 #include "BrindloUI/UIStyle.hpp"

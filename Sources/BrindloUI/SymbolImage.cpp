@@ -122,20 +122,26 @@ QPixmap SymbolImage::pixmap(const QString& symbolName, QSize size, const QColor&
 }
 
 QIcon SymbolImage::trayIcon(const QString& symbolName, const TrayGlyphColors& colors) {
+    // A symbolic icon is one shape in one colour, the theme's own, which need not suit the
+    // panel: its shape is drawn in the panel's colours as Brindlo's drawing is.
     const QString themeName = themeIconName(symbolName);
     const QString symbolic = themeName + QStringLiteral("-symbolic");
+    QIcon shapes;
     if (!themeName.isEmpty() && QIcon::hasThemeIcon(symbolic)) {
-        return QIcon::fromTheme(symbolic);
-    }
-    if (!QFile::exists(resourcePath(symbolName))) {
+        shapes = QIcon::fromTheme(symbolic);
+    } else if (QFile::exists(resourcePath(symbolName))) {
+        shapes = QIcon(resourcePath(symbolName));
+    } else {
         return {};
     }
-    const QIcon own(resourcePath(symbolName));
     QIcon icon;
     // The sizes trays ask for, at single and double density.
     for (const int side : {16, 22, 24, 32, 48}) {
         for (const qreal ratio : {1.0, 2.0}) {
-            const QPixmap shape = own.pixmap(QSize(side, side), ratio);
+            const QPixmap shape = shapes.pixmap(QSize(side, side), ratio);
+            if (shape.isNull()) {
+                continue;
+            }
             icon.addPixmap(colors.outline ? outlined(shape, colors.fill, *colors.outline)
                                           : tinted(shape, colors.fill));
         }

@@ -27,9 +27,8 @@ public:
     static QPixmap pixmap(const QString& symbolName, QSize size, const QColor& color,
                           qreal devicePixelRatio = 1.0);
 
-    /// The tray's glyph: the icon theme's symbolic icon for the symbol where it has one (the
-    /// panel draws it in its own colour), else Brindlo's drawing in `colors`, outlined when they
-    /// carry an outline.
+    /// The tray's glyph in `colors`, outlined when they carry an outline: the shape of the icon
+    /// theme's symbolic icon for the symbol where it has one, else Brindlo's drawing.
     static QIcon trayIcon(const QString& symbolName, const TrayGlyphColors& colors);
 
     /// Brindlo's own icon, for every window and alert: the installed one from the icon theme,

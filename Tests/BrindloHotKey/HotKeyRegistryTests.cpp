@@ -5,6 +5,9 @@
 #include "BrindloHotKey/KeyComboX11.hpp"
 #include "BrindloPlatform/MemoryHotKeySystem.hpp"
 
+#include <QLoggingCategory>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -95,6 +98,27 @@ TEST_F(HotKeyRegistryTest, RefusedRegistrationUsesUpItsIdAndStoresNothing) {
     EXPECT_EQ(registry->registerHotKey(other, [] {}).id, 2u);
     system->releaseByAnotherClient(VirtualKey::c, commandShiftMask);
     EXPECT_EQ(registry->registerHotKey(summon, [] {}).id, 3u);
+}
+
+QStringList logged;
+
+void record(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    logged.append(QString::fromUtf8(context.category) + QStringLiteral(": ") + message);
+}
+
+TEST_F(HotKeyRegistryTest, TheLogNamesShortcutsAsBrindloShowsThem) {
+    QLoggingCategory::setFilterRules(QStringLiteral("brindlo.hotkeys.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(&record);
+    logged.clear();
+    const KeyCombo ctrlAltV = KeyCombo::defaultSummon();
+    registry->registerHotKey(ctrlAltV, [] {});
+    system->claimByAnotherClient(VirtualKey::c, commandShiftMask);
+    registrationError(summon);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules({});
+    EXPECT_EQ(logged, (QStringList{"brindlo.hotkeys: registered the global shortcut Ctrl+Alt+V",
+                                   "brindlo.hotkeys: the global shortcut Ctrl+Shift+C was refused: "
+                                   "another application holds it"}));
 }
 
 TEST_F(HotKeyRegistryTest, SystemAnswerWithoutReferenceIsRefusedWithItsStatus) {

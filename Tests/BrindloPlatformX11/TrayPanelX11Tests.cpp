@@ -1,8 +1,8 @@
 // What the tray tells of its panel, against a real X server: a stand-in tray manager that owns
 // the tray selection and names its colours, and a window painted as a panel with a glyph on it.
 #include "BrindloPlatformX11/QtX11Connection.hpp"
-#include "BrindloPlatformX11/X11TrayArrival.hpp"
 #include "BrindloPlatformX11/X11TrayPanel.hpp"
+#include "BrindloPlatformX11/X11TrayWatch.hpp"
 #include "BrindloPlatformX11/X11WindowProperty.hpp"
 
 #include <QPainter>
@@ -12,6 +12,7 @@
 #include <xcb/xcb.h>
 
 #include <array>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -85,35 +86,32 @@ TEST(TrayPanelX11Test, TheBackgroundIsThePanelAroundTheGlyph) {
     EXPECT_EQ(X11TrayPanel::background(QRect(0, 0, 2, 2)), std::nullopt) << "too small to tell";
 }
 
-TEST(TrayPanelX11Test, ATrayThatStartsAnnouncesItself) {
+TEST(TrayPanelX11Test, TheWatchTellsEachChangeOfTray) {
     xcb_connection_t* connection = qtX11Connection();
     ASSERT_NE(connection, nullptr);
-    int arrivals = 0;
-    const X11TrayArrival arrival([&] { ++arrivals; });
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    QWidget manager;
-    const auto window = static_cast<xcb_window_t>(manager.winId());
-    // What a tray sends the root window once it owns its selection, and what another manager
-    // (a clipboard manager) sends.
-    const auto announce = [&](const char* selection) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = root;
-        message.type = X11WindowProperty::atom(connection, "MANAGER");
-        message.data.data32[0] = XCB_CURRENT_TIME;
-        message.data.data32[1] = X11WindowProperty::atom(connection, selection);
-        message.data.data32[2] = window;
-        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
+    int changes = 0;
+    const X11TrayWatch watch([&] { ++changes; });
+    const xcb_atom_t tray = X11WindowProperty::atom(connection, "_NET_SYSTEM_TRAY_S0");
+    const auto own = [&](xcb_atom_t selection, const QWidget& owner) {
+        xcb_set_selection_owner(connection, static_cast<xcb_window_t>(owner.winId()), selection,
+                                XCB_CURRENT_TIME);
         xcb_flush(connection);
     };
-    announce("CLIPBOARD_MANAGER");
-    announce("_NET_SYSTEM_TRAY_S0");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return arrivals == 1; }));
-    announce("CLIPBOARD_MANAGER");
+    auto first = std::make_unique<QWidget>();
+    QWidget second;
+    // A tray starts, another replaces it, and the second's window goes (a panel restarted, a
+    // panel that quit); another manager's selection is none of its business.
+    own(tray, *first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes == 1; })) << changes;
+    own(tray, second);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes == 2; })) << changes;
+    own(X11WindowProperty::atom(connection, "CLIPBOARD_MANAGER"), *first);
+    own(tray, *first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes == 3; })) << changes;
+    first.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes == 4; })) << changes;
     QTest::qWait(200);
-    EXPECT_EQ(arrivals, 1);
+    EXPECT_EQ(changes, 4);
 }
 
 } // namespace

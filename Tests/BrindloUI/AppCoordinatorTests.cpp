@@ -1,5 +1,6 @@
 #include "BrindloClipboard/PasteboardUTI.hpp"
 #include "BrindloClipboard/ScreenshotLocation.hpp"
+#include "BrindloHotKey/KeyDisplay.hpp"
 #include "BrindloPlatform/MemoryFileManager.hpp"
 #include "BrindloPlatform/MemoryHotKeySystem.hpp"
 #include "BrindloPlatform/MemoryPasteboard.hpp"
@@ -9,7 +10,6 @@
 #include "BrindloPlatform/MemoryWorkspace.hpp"
 #include "BrindloStore/SQLiteClipboardStore.hpp"
 #include "BrindloUI/AppCoordinator.hpp"
-#include "BrindloUI/KeyDisplay.hpp"
 
 #include "Support/Await.hpp"
 #include "Support/ClipItems.hpp"

@@ -1,6 +1,6 @@
+#include "BrindloHotKey/KeyDisplay.hpp"
 #include "BrindloPlatform/MemoryUserDefaults.hpp"
 #include "BrindloUI/FirstRunPresenter.hpp"
-#include "BrindloUI/KeyDisplay.hpp"
 
 #include <QApplication>
 #include <QLabel>

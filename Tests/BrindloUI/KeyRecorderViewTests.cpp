@@ -1,6 +1,6 @@
 // The shortcut recorder's field: arming, the key rules, and who sees a key it does not take.
 #include "BrindloCore/VirtualKey.hpp"
-#include "BrindloUI/KeyDisplay.hpp"
+#include "BrindloHotKey/KeyDisplay.hpp"
 #include "BrindloUI/Settings/KeyRecorderView.hpp"
 
 #include <QAction>

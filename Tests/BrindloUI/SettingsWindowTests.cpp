@@ -6,6 +6,7 @@
 #include "BrindloPlatform/MemoryInstalledApplications.hpp"
 #include "BrindloPlatform/MemoryLoginItemService.hpp"
 #include "BrindloPlatform/MemoryUserDefaults.hpp"
+#include "BrindloUI/AppCoordinator.hpp"
 #include "BrindloUI/CommandTitles.hpp"
 #include "BrindloUI/FirstRunView.hpp"
 #include "BrindloUI/Settings/AppChooser.hpp"
@@ -13,6 +14,7 @@
 #include "BrindloUI/Settings/KeyRecorderView.hpp"
 #include "BrindloUI/Settings/SettingsPresenter.hpp"
 #include "BrindloUI/Settings/SettingsWindow.hpp"
+#include "BrindloUI/TrayPresence.hpp"
 
 #include <QAccessible>
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -123,6 +126,11 @@ TEST_F(SettingsWindowTests, TextsNameWhatALinuxDesktopHas) {
          }) {
         EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
     }
+    // Search sees only the start of a long item: the text names as much as the capture keeps.
+    EXPECT_TRUE(texts.contains(
+        "How much of each item the list shows. Display only: the whole text is always stored, "
+        "and searching looks at its first " +
+        QLocale().toString(AppCoordinator::searchTextCharacterLimit) + " characters."));
     EXPECT_EQ(find<QSpinBox>(QStringLiteral("historyLimit"))->text(), QStringLiteral("1 item"));
     edit([](Preferences& p) { p.historyLimit = 2; });
     EXPECT_EQ(find<QSpinBox>(QStringLiteral("historyLimit"))->text(), QStringLiteral("2 items"));
@@ -217,6 +225,8 @@ TEST_F(SettingsWindowTests, OffersTheTrayMenusCommandsOnlyWhileThereIsNoTray) {
     QStringList ran;
     TraylessCommands commands;
     commands.trayAvailable = [&] { return tray; };
+    TrayPresence presence([&] { return tray; });
+    commands.trayPresence = &presence;
     commands.clearHistory = [&] { ran.append("history"); };
     commands.clearEverything = [&] { ran.append("everything"); };
     commands.quit = [&] { ran.append("quit"); };
@@ -244,11 +254,28 @@ TEST_F(SettingsWindowTests, OffersTheTrayMenusCommandsOnlyWhileThereIsNoTray) {
     }
     EXPECT_EQ(CommandTitles::clearEverything(), "Clear Everything, Including Pins…");
 
-    // A tray started since: the next presentation is the window as the tray's users know it.
+    // A tray starts while the window is open, and goes away again: the open window follows.
     tray = true;
-    trayless.present();
+    presence.recheck();
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(trayless.size(), window->size());
+    tray = false;
+    presence.recheck();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(trayless.size(), withBar);
+
+    // Without word of changes, the next presentation looks again.
+    tray = true;
+    TraylessCommands unwatchedCommands;
+    unwatchedCommands.trayAvailable = [&] { return tray; };
+    SettingsWindow unwatched(store, loginItems, *applications, unwatchedCommands);
+    tray = false;
+    unwatched.present();
+    EXPECT_TRUE(unwatched.findChild<QWidget*>(QStringLiteral("traylessCommands"))->isVisible());
+    tray = true;
+    unwatched.present();
+    EXPECT_FALSE(unwatched.findChild<QWidget*>(QStringLiteral("traylessCommands"))->isVisible());
+    EXPECT_EQ(unwatched.size(), window->size());
 }
 
 // Texts a widget shows cut off: a label or button narrower (or, wrapping, lower) than its text

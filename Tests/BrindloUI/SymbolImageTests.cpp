@@ -47,34 +47,67 @@ QSet<QRgb> opaqueColours(const QImage& image) {
     return colours;
 }
 
-TEST(SymbolImageTest, AThemesIconIsShownInItsOwnColours) {
-    // A theme whose "preferences-desktop-theme" is a red square with a blue centre.
+// An icon theme made for one test, with one icon, in use while it lives.
+class OneIconTheme {
+public:
+    OneIconTheme(const QString& iconName, const QByteArray& svg) {
+        const QString folder = themes.filePath(QStringLiteral("Colours/scalable/apps"));
+        QDir().mkpath(folder);
+        QFile index(themes.filePath(QStringLiteral("Colours/index.theme")));
+        EXPECT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=Colours\nDirectories=scalable/apps\n\n[scalable/apps]\n"
+                    "Size=48\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+        index.close();
+        QFile file(folder + QLatin1Char('/') + iconName + QStringLiteral(".svg"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(svg);
+        file.close();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("Colours"));
+    }
+    ~OneIconTheme() {
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(theme);
+    }
+    OneIconTheme(const OneIconTheme&) = delete;
+    OneIconTheme& operator=(const OneIconTheme&) = delete;
+
+private:
     QTemporaryDir themes;
-    const QString folder = themes.filePath(QStringLiteral("Colours/scalable/apps"));
-    QDir().mkpath(folder);
-    QFile index(themes.filePath(QStringLiteral("Colours/index.theme")));
-    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
-    index.write("[Icon Theme]\nName=Colours\nDirectories=scalable/apps\n\n[scalable/apps]\n"
-                "Size=48\nMinSize=8\nMaxSize=512\nType=Scalable\n");
-    index.close();
-    QFile svg(folder + QStringLiteral("/preferences-desktop-theme.svg"));
-    ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
-    svg.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)"
-              R"(<rect width="16" height="16" fill="#ff0000"/>)"
-              R"(<rect x="4" y="4" width="8" height="8" fill="#0000ff"/></svg>)");
-    svg.close();
     const QStringList paths = QIcon::themeSearchPaths();
     const QString theme = QIcon::themeName();
-    QIcon::setThemeSearchPaths({themes.path()});
-    QIcon::setThemeName(QStringLiteral("Colours"));
+};
 
-    const QSet<QRgb> colours = opaqueColours(
-        SymbolImage::pixmap(QStringLiteral("paintbrush"), {16, 16}, Qt::green).toImage());
-    QIcon::setThemeSearchPaths(paths);
-    QIcon::setThemeName(theme);
+TEST(SymbolImageTest, AThemesIconIsShownInItsOwnColours) {
+    // A theme whose "preferences-desktop-theme" is a red square with a blue centre.
+    QSet<QRgb> colours;
+    {
+        const OneIconTheme colourful(
+            QStringLiteral("preferences-desktop-theme"),
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)"
+            R"(<rect width="16" height="16" fill="#ff0000"/>)"
+            R"(<rect x="4" y="4" width="8" height="8" fill="#0000ff"/></svg>)");
+        colours = opaqueColours(
+            SymbolImage::pixmap(QStringLiteral("paintbrush"), {16, 16}, Qt::green).toImage());
+    }
     EXPECT_TRUE(colours.contains(QColor(Qt::red).rgb()));
     EXPECT_TRUE(colours.contains(QColor(Qt::blue).rgb()));
     EXPECT_FALSE(colours.contains(QColor(Qt::green).rgb()));
+}
+
+TEST(SymbolImageTest, AThemesSymbolicTrayIconTakesTheGlyphsColours) {
+    // A symbolic paperclip in the theme's own dark grey, as themes draw them: a square, a shape
+    // Brindlo's drawing does not have.
+    const OneIconTheme symbolic(QStringLiteral("mail-attachment-symbolic"),
+                                R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)"
+                                R"(<rect width="16" height="16" fill="#2e3436"/></svg>)");
+    for (const QColor fill : {QColor(238, 238, 236), QColor(0x20, 0x20, 0x20)}) {
+        const QImage image = SymbolImage::trayIcon(QStringLiteral("paperclip"), {fill, {}})
+                                 .pixmap(QSize(22, 22))
+                                 .toImage();
+        EXPECT_EQ(opaqueColours(image), QSet<QRgb>{fill.rgb()});
+        EXPECT_EQ(image.pixelColor(1, 1).rgba(), fill.rgba()) << "the theme's shape";
+    }
 }
 
 TEST(SymbolImageTest, EveryUsedNameHasADrawingOfItsOwn) {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 namespace brindlo {
@@ -75,6 +77,79 @@ TEST(ThumbnailCacheTest, AnOrientationTagComesOutUpright) {
     // The red left half ends up on top.
     EXPECT_GT(image->pixelColor(10, 5).red(), 200);
     EXPECT_GT(image->pixelColor(10, 35).blue(), 200);
+}
+
+// One colour on the left, another on the right, in the pixel format given; a 1-bit picture
+// has a palette of exactly the two colours.
+QImage halves(QSize size, QImage::Format format, QRgb left, QRgb right) {
+    QImage image(size, format == QImage::Format_Mono ? QImage::Format_Mono : QImage::Format_RGB32);
+    if (format == QImage::Format_Mono) {
+        image.setColorTable({left, right});
+    }
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const bool onLeft = x < size.width() / 2;
+            if (format == QImage::Format_Mono) {
+                image.setPixel(x, y, onLeft ? 0 : 1);
+            } else {
+                image.setPixel(x, y, onLeft ? left : right);
+            }
+        }
+    }
+    return format == QImage::Format_Mono ? image : image.convertToFormat(format);
+}
+
+TEST(ThumbnailCacheTest, EveryStoredFormatShowsThePicture) {
+    const QRgb red = qRgb(255, 0, 0);
+    const QRgb blue = qRgb(0, 0, 255);
+    const struct {
+        const char* name;
+        QSize size;
+        QImage::Format format;
+        const char* encoding;
+        QRgb left, right;
+    } cases[] = {
+        {"1-bit palette PNG", {640, 480}, QImage::Format_Mono, "PNG", red, blue},
+        {"1-bit palette PNG, odd width", {1001, 750}, QImage::Format_Mono, "PNG", red, blue},
+        {"1-bit palette PNG, small", {30, 20}, QImage::Format_Mono, "PNG", red, blue},
+        {"1-bit black and white PNG",
+         {640, 480},
+         QImage::Format_Mono,
+         "PNG",
+         qRgb(0, 0, 0),
+         qRgb(255, 255, 255)},
+        {"palette PNG", {640, 480}, QImage::Format_Indexed8, "PNG", red, blue},
+        {"RGBA PNG", {640, 480}, QImage::Format_ARGB32, "PNG", red, blue},
+        {"16-bit PNG", {640, 480}, QImage::Format_RGBA64, "PNG", red, blue},
+        // Qt writes a 1-bit TIFF in black and white only.
+        {"1-bit TIFF", {640, 480}, QImage::Format_Mono, "TIFF", qRgb(0, 0, 0), qRgb(255, 255, 255)},
+        {"RGB TIFF", {640, 480}, QImage::Format_RGB32, "TIFF", red, blue},
+        {"JPEG", {640, 480}, QImage::Format_RGB32, "JPEG", red, blue},
+    };
+    const auto near = [](const QColor& seen, QRgb wanted) {
+        return std::abs(seen.red() - qRed(wanted)) < 50 &&
+               std::abs(seen.green() - qGreen(wanted)) < 50 &&
+               std::abs(seen.blue() - qBlue(wanted)) < 50;
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        const QByteArray bytes = encoded(halves(c.size, c.format, c.left, c.right), c.encoding);
+        if (c.format == QImage::Format_Mono && QByteArray(c.encoding) == "PNG") {
+            // The header's bit depth and colour type: 1 bit, palette.
+            ASSERT_GT(bytes.size(), 26);
+            EXPECT_EQ(int(bytes[24]), 1) << c.name;
+            EXPECT_EQ(int(bytes[25]), 3) << c.name;
+        }
+        const auto thumbnail = f.cache.thumbnail(bytes, f.id, 80);
+        ASSERT_TRUE(thumbnail) << c.name;
+        EXPECT_EQ(thumbnail->size(), c.size.scaled(80, 80, Qt::KeepAspectRatio).boundedTo(c.size))
+            << c.name;
+        const int middle = thumbnail->height() / 2;
+        const QColor left = thumbnail->pixelColor(1, middle);
+        const QColor right = thumbnail->pixelColor(thumbnail->width() - 2, middle);
+        EXPECT_TRUE(near(left, c.left)) << c.name << ": " << left.name().toStdString();
+        EXPECT_TRUE(near(right, c.right)) << c.name << ": " << right.name().toStdString();
+    }
 }
 
 TEST(ThumbnailCacheTest, HitsNeedNoSourceAndEachSizeIsItsOwnEntry) {

@@ -1,5 +1,8 @@
 #include "BrindloUI/Settings/AppChooser.hpp"
 
+#include "BrindloUI/UIStyle.hpp"
+#include "BrindloUI/WindowPlacement.hpp"
+
 #include <QApplication>
 #include <QCollator>
 #include <QDialogButtonBox>
@@ -35,7 +38,6 @@ AppChooser::AppChooser(const InstalledApplications& applications, QWidget* paren
     : QDialog(parent) {
     setWindowTitle(title);
     setObjectName(QStringLiteral("chooseApps"));
-    resize(380, 440);
 
     using Listed = InstalledApplications::Application;
     QList<Listed> listed = applications.listed();
@@ -57,6 +59,10 @@ AppChooser::AppChooser(const InstalledApplications& applications, QWidget* paren
     appList->setAccessibleName(title);
     appList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     appList->setIconSize(QSize(24, 24));
+    // A name too long for the list ends in "…" (its id shows on hover) rather than scrolling the
+    // whole list sideways.
+    appList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    appList->setTextElideMode(Qt::ElideRight);
     for (const Listed& app : std::as_const(listed)) {
         auto* item = new QListWidgetItem(entryIcon(app.icon), app.name, appList);
         item->setData(Qt::UserRole, app.id);
@@ -79,6 +85,14 @@ AppChooser::AppChooser(const InstalledApplications& applications, QWidget* paren
     });
     layout->addWidget(buttons);
     appList->setFocus();
+
+    // Grown with the interface font and wide enough for the title in the title bar (beside the
+    // window manager's buttons), as far as the screen has room; kept on it as it is shown.
+    const int titleWide = fontMetrics().horizontalAdvance(title) + 8 * fontMetrics().height();
+    const QSize room = WindowPlacement::room(this);
+    resize(std::min(std::max(UIStyle::scaledToFont(380), titleWide), room.width()),
+           std::min(UIStyle::scaledToFont(440), room.height()));
+    WindowPlacement::keepOnScreen(this);
 }
 
 QStringList AppChooser::chosenIDs() const {

@@ -1,11 +1,13 @@
 #include "BrindloUI/Settings/AppearanceSettingsView.hpp"
 
+#include "BrindloUI/AppCoordinator.hpp"
 #include "BrindloUI/Settings/Explained.hpp"
 #include "BrindloUI/SymbolImage.hpp"
 #include "BrindloUI/UIStyle.hpp"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -82,7 +84,8 @@ AppearanceSettingsView::AppearanceSettingsView(PreferencesStore& store, QWidget*
     second->addWidget(new Explained(
         labelledRow(QStringLiteral("Item text length"), sliderStack(titleLength, titleLengthValue)),
         QStringLiteral("How much of each item the list shows. Display only: the whole text is "
-                       "always stored, and searching always looks at all of it.")));
+                       "always stored, and searching looks at its first %1 characters.")
+            .arg(QLocale().toString(AppCoordinator::searchTextCharacterLimit))));
 
     auto* previewHeight = slider();
     previewHeight->setObjectName(QStringLiteral("imagePreviewHeight"));

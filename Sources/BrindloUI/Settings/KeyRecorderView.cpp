@@ -1,7 +1,7 @@
 #include "BrindloUI/Settings/KeyRecorderView.hpp"
 
 #include "BrindloCore/VirtualKey.hpp"
-#include "BrindloUI/KeyDisplay.hpp"
+#include "BrindloHotKey/KeyDisplay.hpp"
 #include "BrindloUI/UIStyle.hpp"
 
 #include <QKeyEvent>

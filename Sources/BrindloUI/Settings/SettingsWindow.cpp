@@ -7,9 +7,9 @@
 #include "BrindloUI/Settings/TraylessCommandBar.hpp"
 #include "BrindloUI/SymbolImage.hpp"
 #include "BrindloUI/UIStyle.hpp"
+#include "BrindloUI/WindowPlacement.hpp"
 
 #include <QHideEvent>
-#include <QScreen>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -54,8 +54,15 @@ SettingsWindow::SettingsWindow(PreferencesStore& store, LoginItemService& loginI
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabView);
+    const QPointer<TrayPresence> presence = trayless.trayPresence;
     traylessBar = new TraylessCommandBar(std::move(trayless));
     layout->addWidget(traylessBar);
+    if (presence) {
+        connect(presence, &TrayPresence::changed, this, [this] {
+            traylessBar->refresh();
+            fitSize();
+        });
+    }
     fitSize();
 }
 
@@ -67,12 +74,10 @@ void SettingsWindow::fitSize() {
         wide = std::max(wide, tabView->widget(tab)->minimumSizeHint().width());
     }
     const int bar = traylessBar->isVisibleTo(this) ? traylessBar->sizeHint().height() : 0;
-    int high = UIStyle::scaledToFont(height) + bar;
-    // The tabs scroll: on a short screen the window leaves room for its frame and the panels.
-    if (const QScreen* shown = screen()) {
-        high = std::min(high, shown->availableGeometry().height() * 9 / 10);
-    }
-    setFixedSize(wide, high);
+    const int high = UIStyle::scaledToFont(height) + bar;
+    // The tabs scroll: on a small screen the window stays within it, its frame included.
+    const QSize room = WindowPlacement::room(this);
+    setFixedSize(std::min(wide, room.width()), std::min(high, room.height()));
 }
 
 void SettingsWindow::hideEvent(QHideEvent* event) {
@@ -88,6 +93,13 @@ void SettingsWindow::present() {
     fitSize();
     if (isMinimized()) {
         showNormal();
+    }
+    // Centred the first time; later where the user left it, as long as that is on a screen.
+    if (!placed) {
+        WindowPlacement::centre(this);
+        placed = true;
+    } else {
+        WindowPlacement::keepOnScreen(this);
     }
     show();
     raise();

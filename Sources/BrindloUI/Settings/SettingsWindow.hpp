@@ -24,8 +24,8 @@ public:
     static constexpr int height = 460;
 
     /// `applications` names the ignored applications and offers the installed ones to "Add
-    /// App…". All must outlive the window. `trayless` is offered at the window's foot whenever
-    /// it is presented while no tray is.
+    /// App…". All must outlive the window. `trayless` is offered at the window's foot while no
+    /// tray is: looked at as the window is presented and as its `trayPresence` changes.
     SettingsWindow(PreferencesStore& store, LoginItemService& loginItems,
                    const InstalledApplications& applications, TraylessCommands trayless = {},
                    QWidget* parent = nullptr);
@@ -43,6 +43,7 @@ private:
 
     QTabWidget* tabView;
     TraylessCommandBar* traylessBar;
+    bool placed = false;
 };
 
 } // namespace brindlo

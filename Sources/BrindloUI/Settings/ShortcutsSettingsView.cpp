@@ -1,6 +1,6 @@
 #include "BrindloUI/Settings/ShortcutsSettingsView.hpp"
 
-#include "BrindloUI/KeyDisplay.hpp"
+#include "BrindloHotKey/KeyDisplay.hpp"
 #include "BrindloUI/Settings/Explained.hpp"
 #include "BrindloUI/Settings/KeyRecorderView.hpp"
 #include "BrindloUI/UIStyle.hpp"

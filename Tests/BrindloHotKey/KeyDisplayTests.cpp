@@ -1,6 +1,6 @@
 // Keys as the interface names them: Qt's native names over Brindlo's modifier convention.
 #include "BrindloCore/VirtualKey.hpp"
-#include "BrindloUI/KeyDisplay.hpp"
+#include "BrindloHotKey/KeyDisplay.hpp"
 
 #include <gtest/gtest.h>
 

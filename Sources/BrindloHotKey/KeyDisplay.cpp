@@ -1,4 +1,4 @@
-#include "BrindloUI/KeyDisplay.hpp"
+#include "BrindloHotKey/KeyDisplay.hpp"
 
 #include "BrindloCore/VirtualKey.hpp"
 

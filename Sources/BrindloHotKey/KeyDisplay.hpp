@@ -6,8 +6,9 @@
 
 namespace brindlo {
 
-/// How a key combination is shown wherever the interface names a key: as the desktop names it
-/// ("Ctrl+Alt+V", "Return", "Meta+V"), command shown as Ctrl, option as Alt, control as Meta.
+/// How a key combination is shown wherever Brindlo names one, in its windows and its log: as the
+/// desktop names it ("Ctrl+Alt+V", "Return", "Meta+V"), command shown as Ctrl, option as Alt,
+/// control as Meta.
 class KeyDisplay final {
 public:
     KeyDisplay() = delete;
