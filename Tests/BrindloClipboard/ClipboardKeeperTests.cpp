@@ -50,7 +50,8 @@ public:
 
 class TestHandover final : public ClipboardHandover {
 public:
-    bool isActive() const override { return true; }
+    bool active = true;
+    bool isActive() const override { return active; }
     std::vector<bool> answers;
     void ask() {
         request([this](bool kept) { answers.push_back(kept); });
@@ -232,7 +233,7 @@ TEST(ClipboardKeeperReadElsewhereTest, AnOwnerGoneWhileItsCopyIsReadIsOfferedOnl
         const auto reader = std::make_shared<HeldReader>(pasteboard);
         CaptureEngine engine(reader, store, Preferences::defaults(),
                              MonitorConfiguration{3600, 0.1});
-        ClipboardKeeper keeper(engine, pasteboard, store, nullptr);
+        ClipboardKeeper keeper(engine, pasteboard, store, std::make_shared<TestHandover>());
         std::vector<Event> events;
         engine.setOnEvent([&](const Event& event) { events.push_back(event); });
         engine.start(false);
