@@ -162,6 +162,13 @@ TEST_F(ClipboardKeeperTest, NothingIsOfferedForACopyNotRecordedOrAClipboardTaken
                                           {{PasteboardUTI::utf8PlainText, "missed"}});
          },
          {}},
+        // Keeping copies is the other manager's work: two keepers leave the clipboard empty.
+        {"another clipboard manager",
+         [&](ClipboardKeeperTest& test) {
+             copyRecorded(test);
+             test.handover->active = false;
+         },
+         {}},
         {"clipboard taken before the offer",
          [&](ClipboardKeeperTest& test) {
              copyRecorded(test);
@@ -178,6 +185,7 @@ TEST_F(ClipboardKeeperTest, NothingIsOfferedForACopyNotRecordedOrAClipboardTaken
         events.clear();
         store->readDelay = {};
         store->dataReads = 0;
+        handover->active = true;
         scenario.before(test);
         pasteboard->simulateOwnerVanishing();
         engine.pollNow();
