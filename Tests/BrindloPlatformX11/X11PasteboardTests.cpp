@@ -353,6 +353,32 @@ TEST(X11PasteboardTests, WritesDeclaredTypesInOrderForOtherClients) {
     EXPECT_EQ(board.data(utf8Text), text);
 }
 
+TEST(X11PasteboardTests, OtherClientsAndQtsOwnFieldsReadWhatItWrote) {
+    X11Pasteboard board;
+    // Larger than one request may carry: it goes in increments.
+    QByteArray image(33 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < image.size(); ++i) {
+        image[i] = char(i * 7 % 251);
+    }
+    const QByteArray text = "Gr\xc3\xbc\xc3\x9f"
+                            "e";
+    board.clearContents();
+    ASSERT_TRUE(board.declareTypes({utf8Text, png}));
+    ASSERT_TRUE(board.setData(text, utf8Text));
+    ASSERT_TRUE(board.setData(image, png));
+    EXPECT_EQ(xclipPaste(QStringLiteral("image/png")), image);
+    EXPECT_EQ(xclipPaste(QStringLiteral("TEXT")), text);
+    EXPECT_EQ(xclipPaste(QStringLiteral("STRING")), QByteArray("Gr\xfc\xdf"
+                                                               "e"));
+    // Qt reads through the server on this thread: the answer must not wait for it.
+    EXPECT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == text; }));
+
+    // Another client takes the clipboard: nothing of ours is offered any more.
+    xclipCopy("theirs");
+    EXPECT_EQ(xclipPaste(QStringLiteral("UTF8_STRING")), QByteArray("theirs"));
+    EXPECT_TRUE(waitUntil([&] { return !board.setData(text, utf8Text); }));
+}
+
 TEST(X11PasteboardTests, CountsEveryDeclarationAsNewContent) {
     X11Pasteboard board;
     board.clearContents();
