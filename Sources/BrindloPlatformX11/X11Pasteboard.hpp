@@ -124,7 +124,8 @@ private:
     std::unique_ptr<X11ClipboardWatcher> watcher;
     std::chrono::milliseconds readBudget;
     Thread thread;
-    /// Windows of Qt's connection share these bits: they tell our own clipboard owner apart.
+    /// Windows of Qt's connection share these bits: a copy made in one of this process's own
+    /// text fields is owned by one of them.
     std::uint32_t qtResourceBase = 0;
     std::uint32_t qtResourceMask = 0;
     mutable Change known;

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -377,6 +378,28 @@ TEST(X11PasteboardTests, OtherClientsAndQtsOwnFieldsReadWhatItWrote) {
     xclipCopy("theirs");
     EXPECT_EQ(xclipPaste(QStringLiteral("UTF8_STRING")), QByteArray("theirs"));
     EXPECT_TRUE(waitUntil([&] { return !board.setData(text, utf8Text); }));
+}
+
+TEST(X11PasteboardTests, AWriteRunsNoOtherQueuedWork) {
+    X11Pasteboard board;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        board.clearContents();
+        ASSERT_TRUE(board.declareTypes({utf8Text}));
+        ASSERT_TRUE(board.setSelectionText(QStringLiteral("ours")));
+        // Other clients took both selections since; news of it waits among the events.
+        xclipCopy("theirs");
+        xclipCopy("theirs", {}, QStringLiteral("primary"));
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&ran] { ran = true; }, Qt::QueuedConnection);
+        board.clearContents();
+        EXPECT_TRUE(board.declareTypes({utf8Text}));
+        EXPECT_TRUE(board.setData("ours again", utf8Text));
+        EXPECT_TRUE(board.setSelectionWithoutText());
+        EXPECT_FALSE(ran);
+        EXPECT_TRUE(waitUntil([&] { return ran; }));
+    }
 }
 
 TEST(X11PasteboardTests, CountsEveryDeclarationAsNewContent) {
