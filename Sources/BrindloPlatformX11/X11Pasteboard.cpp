@@ -269,8 +269,9 @@ bool X11Pasteboard::publishSelection(const X11SelectionOwner::Offer& offer) {
         return false;
     }
     const xcb_timestamp_t now = watcher->serverTime();
-    return now != XCB_CURRENT_TIME &&
-           selectionOwner->claim(X11SelectionOwner::Selection::primary, offer, now);
+    // When the owner before took it is not known here: no request is refused for its time.
+    return now != XCB_CURRENT_TIME && selectionOwner->claim(X11SelectionOwner::Selection::primary,
+                                                            offer, now, XCB_CURRENT_TIME);
 }
 
 const X11Pasteboard::Change& X11Pasteboard::current() const {
@@ -437,9 +438,13 @@ bool X11Pasteboard::publish(std::unique_ptr<X11MimeData> data) {
     if (!selectionOwner) {
         return false;
     }
+    // Requests are answered from when the owner before took the clipboard: older ones were
+    // meant for a copy older still.
+    const xcb_timestamp_t previousClaim = watcher->state().ownedSince;
     const std::optional<xcb_timestamp_t> time = claimTime();
     const bool owned = time && selectionOwner->claim(X11SelectionOwner::Selection::clipboard,
-                                                     X11SelectionOwner::offerOf(*published), *time);
+                                                     X11SelectionOwner::offerOf(*published), *time,
+                                                     yieldingAfter ? *time : previousClaim);
     // The write is a change like any other: let the count show it before the caller reads it.
     watcher->sync();
     return owned;

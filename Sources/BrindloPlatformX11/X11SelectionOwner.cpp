@@ -176,7 +176,8 @@ xcb_atom_t X11SelectionOwner::atomOf(Selection which) const {
     return which == Selection::clipboard ? clipboardAtom : xcb_atom_t(XCB_ATOM_PRIMARY);
 }
 
-bool X11SelectionOwner::claim(Selection which, const Offer& offer, xcb_timestamp_t time) {
+bool X11SelectionOwner::claim(Selection which, const Offer& offer, xcb_timestamp_t time,
+                              xcb_timestamp_t answersFrom) {
     const xcb_atom_t selection = atomOf(which);
     if (!connected || time == XCB_CURRENT_TIME) {
         return false;
@@ -190,6 +191,7 @@ bool X11SelectionOwner::claim(Selection which, const Offer& offer, xcb_timestamp
         Held& selectionHeld = held[selection];
         selectionHeld.owned = true;
         selectionHeld.time = time;
+        selectionHeld.answersFrom = answersFrom;
         selectionHeld.entries = std::move(entries);
         claimed = xcb_set_selection_owner(connection, window, selection, time).sequence;
         selectionHeld.claimSequence = claimed;
@@ -312,7 +314,8 @@ void X11SelectionOwner::answer(const xcb_selection_request_event_t& request) {
     bool answered = false;
     const auto found = held.find(request.selection);
     if (found != held.end() && found->second.owned && request.owner == window &&
-        (request.time == XCB_CURRENT_TIME || !earlier(request.time, found->second.time))) {
+        (request.time == XCB_CURRENT_TIME || found->second.answersFrom == XCB_CURRENT_TIME ||
+         !earlier(request.time, found->second.answersFrom))) {
         if (request.target == multipleAtom) {
             answered = request.property != XCB_ATOM_NONE &&
                        convertEach(found->second, request.requestor, request.property);

@@ -22,8 +22,8 @@ namespace brindlo {
 /// read the clipboard through the server on the main thread, so the answer cannot come from
 /// there. Answers TARGETS, TIMESTAMP, MULTIPLE and every target of the offer (plain text also as
 /// UTF8_STRING, STRING and TEXT), large data in increments (ICCCM INCR); refuses requests dated
-/// before its claim, and drops an offer once another client takes the selection. Made, used and
-/// deleted on one thread; `ownsWindow` may be asked from any.
+/// before the owner before took the selection, and drops an offer once another client takes the
+/// selection. Made, used and deleted on one thread; `ownsWindow` may be asked from any.
 class X11SelectionOwner final {
 public:
     enum class Selection { clipboard, primary };
@@ -46,8 +46,12 @@ public:
 
     /// Claims `selection` dated `time` (never "CurrentTime": an owner needs its time) and offers
     /// `offer` there; false when the server kept the selection with another owner, as it does
-    /// for a claim dated before the last change of owner.
-    bool claim(Selection selection, const Offer& offer, xcb_timestamp_t time);
+    /// for a claim dated before the last change of owner. Requests dated before `answersFrom`
+    /// are refused ("CurrentTime": none): input that asks for the new offer may carry a time
+    /// a little before the claim's, as xterm's Shift+Insert does, but not one before the
+    /// owner before took the selection.
+    bool claim(Selection selection, const Offer& offer, xcb_timestamp_t time,
+               xcb_timestamp_t answersFrom);
     /// Replaces the offer of a selection still owned, with no new claim.
     void update(Selection selection, const Offer& offer);
     /// Whether the selection is still this owner's: no other client took it since the claim.
@@ -62,6 +66,7 @@ private:
     struct Held {
         bool owned = false;
         xcb_timestamp_t time = XCB_CURRENT_TIME;
+        xcb_timestamp_t answersFrom = XCB_CURRENT_TIME;
         /// The claim's request: a SelectionClear the server sent before it belongs to an older
         /// claim.
         std::uint32_t claimSequence = 0;
