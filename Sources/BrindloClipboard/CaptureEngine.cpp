@@ -112,6 +112,7 @@ std::optional<PasteboardMonitor::PollOutcome> CaptureEngine::settleWithoutRead()
         // Not a copy. Only the copy of the owner that went away is offered again: a change
         // missed in between may have held something never read, or kept out.
         const bool lastReadVanished = contentChange == count - 1;
+        vanishChange = count;
         if (reading || recordingChange) {
             vanishPending = lastReadVanished;
         } else if (lastReadVanished) {
@@ -290,7 +291,7 @@ void CaptureEngine::recorded(std::int64_t changeCount, const Event& event) {
 void CaptureEngine::reportOwnerVanished() {
     if (kept && ownerVanishedHandler) {
         const auto handler = ownerVanishedHandler; // may replace itself
-        handler(*kept);
+        handler(*kept, vanishChange);
     }
 }
 

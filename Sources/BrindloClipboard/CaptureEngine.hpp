@@ -99,8 +99,8 @@ public:
     const EventHandler& onEvent() const { return eventHandler; }
     void setOnEvent(EventHandler handler) { eventHandler = std::move(handler); }
     /// Called when the owner of the copy recorded last went away and nobody took its place,
-    /// with the item recorded for it: the item can be offered again.
-    void setOnOwnerVanished(std::function<void(const ClipItem&)> handler) {
+    /// with the item recorded for it and the change of its going: the item can be offered again.
+    void setOnOwnerVanished(std::function<void(const ClipItem&, std::int64_t)> handler) {
         ownerVanishedHandler = std::move(handler);
     }
 
@@ -149,7 +149,7 @@ private:
     std::uint64_t generation = 0;
     /// Reads started so far: a retry is moot once another read started.
     std::uint64_t readsStarted = 0;
-    std::function<void(const ClipItem&)> ownerVanishedHandler;
+    std::function<void(const ClipItem&, std::int64_t)> ownerVanishedHandler;
     /// The item recorded for the last change with content, while no other content came.
     std::optional<ClipItem> kept;
     std::optional<std::int64_t> contentChange;
@@ -168,6 +168,8 @@ private:
     std::optional<std::int64_t> ownChangesThrough;
     /// The owner went away while the copy was still being recorded.
     bool vanishPending = false;
+    /// The change of the owner's going.
+    std::int64_t vanishChange = 0;
     std::vector<std::function<void(bool)>> waiters;
     /// Accepted while there was no store yet.
     struct WaitingCopy {

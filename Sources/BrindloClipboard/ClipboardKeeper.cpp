@@ -9,8 +9,12 @@ ClipboardKeeper::ClipboardKeeper(CaptureEngine& engine, std::shared_ptr<Pasteboa
                                  std::shared_ptr<ClipboardHandover> handover)
     : engine(&engine), pasteboard(std::move(pasteboard)), store(std::move(store)),
       handover(std::move(handover)) {
-    engine.setOnOwnerVanished([this](const ClipItem& item) {
-        offerAgain(this->pasteboard, this->store, item, this->engine);
+    engine.setOnOwnerVanished([this](const ClipItem& item, std::int64_t vanished) {
+        // Beside another clipboard manager, keeping copies is its work: two keepers that offer
+        // again at once leave the clipboard to whichever claims last, or empty.
+        if (this->handover && this->handover->isActive()) {
+            offerAgain(this->pasteboard, this->store, item, vanished, this->engine);
+        }
     });
     if (this->handover) {
         this->handover->setOnRequest([capture = this->engine](ClipboardHandover::Answer answer) {
@@ -35,7 +39,7 @@ ClipboardKeeper::~ClipboardKeeper() {
 
 QCoro::Task<> ClipboardKeeper::offerAgain(std::shared_ptr<Pasteboard> pasteboard,
                                           std::shared_ptr<ClipboardStoring> store, ClipItem item,
-                                          QPointer<CaptureEngine> engine) {
+                                          std::int64_t vanished, QPointer<CaptureEngine> engine) {
     QList<PasteboardWriter::Representation> representations;
     try {
         const QList<ClipPayload> payloads = co_await store->payloads(item.id);
@@ -48,15 +52,20 @@ QCoro::Task<> ClipboardKeeper::offerAgain(std::shared_ptr<Pasteboard> pasteboard
         // Deleted meanwhile, or unreadable: nothing is offered.
         co_return;
     }
-    // Right before taking it: a copy made meanwhile keeps the clipboard.
-    if (representations.isEmpty() || !engine || pasteboard->hasOwner()) {
+    // A copy made meanwhile keeps the clipboard: the write yields to any owner that came after
+    // the going, also one whose news is still on its way.
+    if (representations.isEmpty() || !engine || pasteboard->changeCount() != vanished) {
         co_return;
     }
+    pasteboard->yieldToCopiesAfter(vanished);
     // The primary selection is the user's current selection elsewhere: left alone.
     const std::optional<std::int64_t> written =
         PasteboardWriter(pasteboard)
             .write(representations, item.kind, PasteboardWriter::Selection::leftAlone);
-    if (written && engine) {
+    pasteboard->yieldToCopiesAfter(std::nullopt);
+    // Only the offer itself is not read as a copy: an owner that took the clipboard right after
+    // it is another program's copy.
+    if (written && engine && !pasteboard->isOtherProcessCopy(*written)) {
         engine->skipChangesThrough(*written);
     }
 }

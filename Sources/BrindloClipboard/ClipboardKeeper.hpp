@@ -16,7 +16,8 @@ namespace brindlo {
 /// Lets a copy outlive the program that made it: answers a program that hands its clipboard
 /// over as it quits once the capture has dealt with the copy, and when the clipboard's owner
 /// went away and left it empty, offers the item recorded for that copy again, in the formats
-/// recorded. A copy that was not recorded is never offered, a clipboard somebody owns is never
+/// recorded, while this process is the clipboard manager (the handover is active). A copy that
+/// was not recorded is never offered, a clipboard somebody took after the owner went is never
 /// taken, and the capture does not read the offer as a copy. Main thread only.
 class ClipboardKeeper final {
 public:
@@ -30,7 +31,7 @@ public:
 private:
     static QCoro::Task<> offerAgain(std::shared_ptr<Pasteboard> pasteboard,
                                     std::shared_ptr<ClipboardStoring> store, ClipItem item,
-                                    QPointer<CaptureEngine> engine);
+                                    std::int64_t vanished, QPointer<CaptureEngine> engine);
 
     QPointer<CaptureEngine> engine;
     std::shared_ptr<Pasteboard> pasteboard;

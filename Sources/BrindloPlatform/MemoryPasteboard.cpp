@@ -50,9 +50,10 @@ QList<QUrl> MemoryPasteboard::fileURLs() const {
 }
 
 void MemoryPasteboard::clearContents() {
-    if (refusingWrites) {
+    if (refuses()) {
         return;
     }
+    foreign = false;
     declared.clear();
     contents.clear();
     urls.clear();
@@ -68,13 +69,15 @@ void MemoryPasteboard::simulateOwnerVanishing() {
     ++count;
     owned = false;
     vanished = true;
+    foreign = false;
     reportChange();
 }
 
 bool MemoryPasteboard::declareTypes(const QStringList& types) {
-    if (refusingWrites) {
+    if (refuses()) {
         return false;
     }
+    foreign = false;
     declared = types;
     contents.clear();
     urls.clear();
@@ -92,9 +95,10 @@ bool MemoryPasteboard::setData(const QByteArray& data, const QString& type) {
 }
 
 bool MemoryPasteboard::writeURLs(const QList<QUrl>& newURLs) {
-    if (newURLs.isEmpty() || refusingWrites) {
+    if (newURLs.isEmpty() || refuses()) {
         return false;
     }
+    foreign = false;
     if (!declared.contains(fileURLType)) {
         declared.append(fileURLType);
     }
@@ -124,8 +128,12 @@ void MemoryPasteboard::setContents(const QStringList& types, const QHash<QString
                                    const QList<QUrl>& fileURLs) {
     // Another owner takes the pasteboard whatever this one's writes meet.
     const bool refusing = std::exchange(refusingWrites, false);
+    const std::optional<std::int64_t> yielding = std::exchange(yieldingAfter, std::nullopt);
     declareTypes(types);
     refusingWrites = refusing;
+    yieldingAfter = yielding;
+    lastForeignChange = count;
+    foreign = true;
     urls = fileURLs;
     for (auto it = data.cbegin(); it != data.cend(); ++it) {
         if (declared.contains(it.key())) {

@@ -21,6 +21,9 @@ public:
     QList<QUrl> fileURLs() const override;
     bool ownerVanished() const override { return vanished; }
     bool hasOwner() const override { return owned; }
+    bool isOtherProcessCopy(std::int64_t changeCount) const override {
+        return changeCount == count && foreign;
+    }
 
     void clearContents() override;
     bool declareTypes(const QStringList& types) override;
@@ -28,6 +31,10 @@ public:
     bool writeURLs(const QList<QUrl>& urls) override;
     bool setSelectionText(const QString& text) override;
     bool setSelectionWithoutText() override;
+    /// A write yielding refuses once another owner's copy came after that change.
+    void yieldToCopiesAfter(std::optional<std::int64_t> changeCount) override {
+        yieldingAfter = changeCount;
+    }
 
     /// Another owner's copy: a new change with these types in order, the given data per type
     /// (types without an entry are offered without data) and the given file URLs.
@@ -58,6 +65,9 @@ public:
     void resetRequestCounts();
 
 private:
+    bool refuses() const {
+        return refusingWrites || (yieldingAfter && lastForeignChange > *yieldingAfter);
+    }
     void moveChangeCount() {
         ++count;
         owned = true;
@@ -72,6 +82,10 @@ private:
     QList<QUrl> urls;
     QSet<QString> undeliverable;
     bool refusingWrites = false;
+    std::optional<std::int64_t> yieldingAfter;
+    /// The change of the last copy of another owner, and whether it is the current one.
+    std::int64_t lastForeignChange = 0;
+    bool foreign = false;
     std::optional<QString> selection;
     bool selectionOwned = false;
     bool owned = false;

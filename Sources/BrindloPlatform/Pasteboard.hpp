@@ -99,9 +99,16 @@ public:
         Q_UNUSED(text);
         return false;
     }
-    /// Takes that selection with no text on offer, so that nothing it held before can be pasted
-    /// from it; false where the system has no such selection or refused.
+    /// Takes that selection with empty text on offer, so that a paste from it brings nothing:
+    /// neither what it held before nor what a terminal falls back to without text; false where
+    /// the system has no such selection or refused.
     virtual bool setSelectionWithoutText() { return false; }
+    /// Until called again with nothing, writes take the pasteboard only if nobody took it since
+    /// change `changeCount`, its owner going away: a copy made after that keeps the pasteboard,
+    /// also when the news of it is still on its way, and the write fails.
+    virtual void yieldToCopiesAfter(std::optional<std::int64_t> changeCount) {
+        Q_UNUSED(changeCount);
+    }
 
 protected:
     /// Tells the handler that the change count moved, when the pasteboard reports changes.

@@ -153,7 +153,7 @@ xcb_window_t X11ClipboardWatcher::owner() {
 
 X11ClipboardWatcher::State X11ClipboardWatcher::state() {
     drain();
-    return {count, currentOwner, vanished};
+    return {count, currentOwner, vanished, ownedSince};
 }
 
 void X11ClipboardWatcher::sync() {

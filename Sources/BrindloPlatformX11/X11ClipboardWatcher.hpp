@@ -56,6 +56,9 @@ public:
         xcb_window_t owner = XCB_WINDOW_NONE;
         /// The change was the owner's window or connection going away, not a new claim.
         bool ownerVanished = false;
+        /// When the owner the change names took the selection; after a vanish, when the owner
+        /// that went away took it (the server's last change of owner).
+        xcb_timestamp_t ownedSince = XCB_CURRENT_TIME;
     };
 
     /// Data larger than this is refused rather than held in memory.

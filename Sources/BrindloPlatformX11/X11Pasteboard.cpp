@@ -6,23 +6,18 @@
 #include "BrindloPlatformX11/X11Log.hpp"
 #include "BrindloPlatformX11/X11MimeData.hpp"
 #include "BrindloPlatformX11/X11MimeMapping.hpp"
-#include "BrindloPlatformX11/X11WindowProperty.hpp"
 #include "BrindloPlatformX11/XcbReply.hpp"
 
 #include <QClipboard>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QStringDecoder>
-#include <QThread>
 #include <QTimer>
 
 #include <malloc.h>
 
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 namespace brindlo {
 
@@ -69,6 +64,9 @@ X11Pasteboard::X11Pasteboard(std::chrono::milliseconds readBudget, Thread thread
         const xcb_setup_t* setup = xcb_get_setup(qt);
         qtResourceBase = setup->resource_id_base;
         qtResourceMask = setup->resource_id_mask;
+    }
+    if (thread == Thread::main) {
+        selectionOwner = std::make_unique<X11SelectionOwner>();
     }
     if (thread == Thread::reading) {
         // Another process's new copy is asked for its targets as soon as this connection hears
@@ -155,7 +153,7 @@ Pasteboard::LimitedData X11Pasteboard::limitedData(const QString& type,
 
 void X11Pasteboard::willRead(const QStringList& types) const {
     // Only for the change whose targets were read, while it is still the current one.
-    if (known.local || known.givenUp || !known.targetsKnown ||
+    if (known.local != Change::Local::no || known.givenUp || !known.targetsKnown ||
         watcher->changeCount() != known.count) {
         return;
     }
@@ -208,21 +206,25 @@ void X11Pasteboard::clearContents() {
     cleared = true;
     QTimer::singleShot(0, timers.get(), [this] {
         if (cleared) {
-            publish(new X11MimeData);
+            publish(std::make_unique<X11MimeData>());
         }
     });
 }
 
 bool X11Pasteboard::declareTypes(const QStringList& types) {
     // New content is a new owner change, even over our own: the count must move with it.
-    auto* data = new X11MimeData;
+    auto data = std::make_unique<X11MimeData>();
     data->declareTypes(types);
-    return publish(data);
+    return publish(std::move(data));
 }
 
 bool X11Pasteboard::setData(const QByteArray& data, const QString& type) {
     X11MimeData* own = ownData();
-    return own && own->setRepresentation(type, data);
+    if (!own || !own->setRepresentation(type, data)) {
+        return false;
+    }
+    offerWritten();
+    return true;
 }
 
 bool X11Pasteboard::writeURLs(const QList<QUrl>& urls) {
@@ -230,42 +232,46 @@ bool X11Pasteboard::writeURLs(const QList<QUrl>& urls) {
         return false;
     }
     if (X11MimeData* own = ownData(); own && !cleared) {
-        return own->addFileURLs(urls);
+        own->addFileURLs(urls);
+        offerWritten();
+        return true;
     }
-    auto* data = new X11MimeData;
+    auto data = std::make_unique<X11MimeData>();
     data->addFileURLs(urls);
-    return publish(data);
+    return publish(std::move(data));
 }
 
 bool X11Pasteboard::setSelectionText(const QString& text) {
-    auto* data = new QMimeData;
-    data->setText(text);
-    return publishSelection(data);
+    QMimeData data;
+    data.setText(text);
+    return publishSelection(X11SelectionOwner::offerOf(data));
 }
 
 bool X11Pasteboard::setSelectionWithoutText() {
-    // Qt's owner answers TARGETS and refuses every text target.
-    return publishSelection(new QMimeData);
+    // Empty text, ended by a NUL as C strings are: a terminal refused text (or given none at
+    // all) pastes the cut buffer an xterm may have left long ago instead; given this, xterm
+    // pastes nothing, and Qt and GTK drop the NUL.
+    const QByteArray empty(1, '\0');
+    X11SelectionOwner::Offer offer;
+    for (const char* target : {"UTF8_STRING", "STRING", "TEXT", "COMPOUND_TEXT", "text/plain",
+                               "text/plain;charset=utf-8"}) {
+        offer.append({QString::fromLatin1(target), empty});
+    }
+    return publishSelection(offer);
 }
 
-bool X11Pasteboard::publishSelection(QMimeData* data) {
-    if (!clipboard()->supportsSelection()) {
-        delete data;
+void X11Pasteboard::yieldToCopiesAfter(std::optional<std::int64_t> changeCount) {
+    yieldingAfter = changeCount;
+}
+
+bool X11Pasteboard::publishSelection(const X11SelectionOwner::Offer& offer) {
+    if (!selectionOwner) {
         return false;
     }
-    catchUpQt(QClipboard::Selection);
-    clipboard()->setMimeData(data, QClipboard::Selection);
-    xcb_connection_t* qt = qtX11Connection();
-    if (qt == nullptr) {
-        return false;
-    }
-    const XcbReply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(qt, xcb_get_selection_owner(qt, XCB_ATOM_PRIMARY), nullptr));
-    if (owner && owner->owner != XCB_WINDOW_NONE && ownedByThisProcess(owner->owner)) {
-        return true;
-    }
-    // A selection made after the last event Qt handled is newer than Qt's claim.
-    return claimForQt(XCB_ATOM_PRIMARY);
+    const xcb_timestamp_t now = watcher->serverTime();
+    // When the owner before took it is not known here: no request is refused for its time.
+    return now != XCB_CURRENT_TIME && selectionOwner->claim(X11SelectionOwner::Selection::primary,
+                                                            offer, now, XCB_CURRENT_TIME);
 }
 
 const X11Pasteboard::Change& X11Pasteboard::current() const {
@@ -276,8 +282,12 @@ const X11Pasteboard::Change& X11Pasteboard::current() const {
         known.count = wanted;
         if (wanted == state.count) {
             known.owner = state.owner;
-            known.local = thread == Thread::main && state.owner != XCB_WINDOW_NONE &&
-                          ownedByThisProcess(state.owner);
+            if (thread == Thread::main && state.owner != XCB_WINDOW_NONE) {
+                known.local = selectionOwner && state.owner == selectionOwner->ownerWindow()
+                                  ? Change::Local::written
+                              : isQtWindow(state.owner) ? Change::Local::qt
+                                                        : Change::Local::no;
+            }
         } else {
             known.superseded = true; // nothing was learned of it before it was replaced
         }
@@ -285,9 +295,9 @@ const X11Pasteboard::Change& X11Pasteboard::current() const {
     if (known.owner == XCB_WINDOW_NONE || known.targetsKnown || known.givenUp) {
         return known;
     }
-    if (known.local) {
+    if (known.local != Change::Local::no) {
         // Asking ourselves through the server would wait for an answer this thread must give.
-        if (const QMimeData* mime = clipboard()->mimeData(QClipboard::Clipboard)) {
+        if (const QMimeData* mime = localData()) {
             known.targets = mime->formats();
         }
         known.targetsKnown = true;
@@ -320,12 +330,12 @@ X11Pasteboard::Read X11Pasteboard::read(const QString& target, bool asText,
     if (known.givenUp) {
         return {};
     }
-    if (known.local) {
+    if (known.local != Change::Local::no) {
         if (watcher->changeCount() != known.count) {
-            known.superseded = true; // Qt's data is no longer that copy's
+            known.superseded = true; // the data at hand is no longer that copy's
             return {};
         }
-        const QMimeData* mime = clipboard()->mimeData(QClipboard::Clipboard);
+        const QMimeData* mime = localData();
         if (!mime || !mime->hasFormat(target)) {
             return {};
         }
@@ -401,137 +411,64 @@ void X11Pasteboard::readDone(std::int64_t bytes) const {
 }
 
 bool X11Pasteboard::ownedByThisProcess(xcb_window_t owner) const {
-    return qtResourceMask != 0 && (owner & ~qtResourceMask) == qtResourceBase;
+    return isQtWindow(owner) || X11SelectionOwner::ownsWindow(owner);
+}
+
+bool X11Pasteboard::isQtWindow(xcb_window_t window) const {
+    return qtResourceMask != 0 && (window & ~qtResourceMask) == qtResourceBase;
+}
+
+const QMimeData* X11Pasteboard::localData() const {
+    if (known.local == Change::Local::qt) {
+        return clipboard()->mimeData(QClipboard::Clipboard);
+    }
+    return known.local == Change::Local::written ? published.get() : nullptr;
 }
 
 X11MimeData* X11Pasteboard::ownData() const {
-    if (!published || clipboard()->mimeData(QClipboard::Clipboard) != published.data()) {
-        return nullptr;
-    }
-    return published.data();
+    return published && selectionOwner &&
+                   selectionOwner->owns(X11SelectionOwner::Selection::clipboard)
+               ? published.get()
+               : nullptr;
 }
 
-bool X11Pasteboard::publish(X11MimeData* data) {
+bool X11Pasteboard::publish(std::unique_ptr<X11MimeData> data) {
     cleared = false;
-    catchUpQt(QClipboard::Clipboard);
-    // Qt takes ownership and deletes the previous data; the guard notices.
-    published = data;
-    clipboard()->setMimeData(data, QClipboard::Clipboard);
-    const bool owned = claimWithCurrentTime();
+    published = std::move(data);
+    if (!selectionOwner) {
+        return false;
+    }
+    // Requests are answered from when the owner before took the clipboard: older ones were
+    // meant for a copy older still.
+    const xcb_timestamp_t previousClaim = watcher->state().ownedSince;
+    const std::optional<xcb_timestamp_t> time = claimTime();
+    const bool owned = time && selectionOwner->claim(X11SelectionOwner::Selection::clipboard,
+                                                     X11SelectionOwner::offerOf(*published), *time,
+                                                     yieldingAfter ? *time : previousClaim);
     // The write is a change like any other: let the count show it before the caller reads it.
     watcher->sync();
     return owned;
 }
 
-void X11Pasteboard::catchUpQt(QClipboard::Mode mode) {
-    xcb_connection_t* qt = qtX11Connection();
-    const auto qtOwns = [mode] {
-        return mode == QClipboard::Clipboard ? clipboard()->ownsClipboard()
-                                             : clipboard()->ownsSelection();
-    };
-    if (qt == nullptr || !qtOwns()) {
-        return;
-    }
-    xcb_window_t owner = XCB_WINDOW_NONE;
-    if (mode == QClipboard::Clipboard) {
-        if (!watcher->isConnected()) {
-            return;
-        }
-        owner = watcher->ownerNow();
-    } else {
-        const XcbReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
-            qt, xcb_get_selection_owner(qt, XCB_ATOM_PRIMARY), nullptr));
-        owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
-    }
-    if (owner == XCB_WINDOW_NONE || ownedByThisProcess(owner)) {
-        return;
-    }
-    // Qt still believes it owns what another client took: the news is among the events it has
-    // not handled yet. Handled later, it would make Qt drop the data written now (its time
-    // would be older than the news), while the server still names Qt the owner: a paste then
-    // gets nothing. Let Qt handle its X events first; input, timers and sockets wait. A round
-    // trip first puts every event the server sent Qt in its queue.
-    const XcbReply<xcb_get_input_focus_reply_t> reply(
-        xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
-    // Qt's own reader thread hands the news on: on a busy machine it may not have yet, so Qt is
-    // given a short while until it has let go.
-    QElapsedTimer waited;
-    waited.start();
-    constexpr qint64 catchUpMs = 500;
-    while (true) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                        QEventLoop::ExcludeSocketNotifiers |
-                                        QEventLoop::X11ExcludeTimers);
-        if (!qtOwns() || waited.elapsed() >= catchUpMs) {
-            break;
-        }
-        QThread::msleep(1);
-    }
+void X11Pasteboard::offerWritten() {
+    selectionOwner->update(X11SelectionOwner::Selection::clipboard,
+                           X11SelectionOwner::offerOf(*published));
 }
 
-bool X11Pasteboard::claimWithCurrentTime() {
-    if (!watcher->isConnected()) {
-        return false;
+std::optional<xcb_timestamp_t> X11Pasteboard::claimTime() {
+    if (!yieldingAfter) {
+        const xcb_timestamp_t now = watcher->serverTime();
+        return now == XCB_CURRENT_TIME ? std::nullopt : std::optional(now);
     }
-    const xcb_window_t owner = watcher->ownerNow();
-    if (owner != XCB_WINDOW_NONE && ownedByThisProcess(owner)) {
-        qtOwner = owner;
-        return true;
+    // The server ignores a claim dated before its last change of owner: dated when the owner
+    // that went away took the clipboard, the claim loses to any owner that claimed since, also
+    // one whose news has not arrived here yet. Never claimed over one whose news has.
+    const X11ClipboardWatcher::State state = watcher->state();
+    if (state.count != *yieldingAfter || !state.ownerVanished ||
+        state.ownedSince == XCB_CURRENT_TIME) {
+        return std::nullopt;
     }
-    // Qt claims with the time of the last event it handled; the server ignores a claim older
-    // than the current owner's, as when a copy came before Qt got to its events. Claim again
-    // for Qt's owner window with the server's time now.
-    xcb_connection_t* qt = qtX11Connection();
-    return qt != nullptr && claimForQt(X11WindowProperty::atom(qt, "CLIPBOARD"));
-}
-
-bool X11Pasteboard::claimForQt(xcb_atom_t selection) {
-    xcb_connection_t* qt = qtX11Connection();
-    if (qt == nullptr) {
-        return false;
-    }
-    if (qtOwnerWindow() == XCB_WINDOW_NONE) {
-        return false;
-    }
-    const xcb_timestamp_t now = watcher->serverTime();
-    if (now == XCB_CURRENT_TIME) {
-        return false;
-    }
-    xcb_set_selection_owner(qt, qtOwner, selection, now);
-    const XcbReply<xcb_get_selection_owner_reply_t> reply(
-        xcb_get_selection_owner_reply(qt, xcb_get_selection_owner(qt, selection), nullptr));
-    return reply && reply->owner == qtOwner;
-}
-
-xcb_window_t X11Pasteboard::qtOwnerWindow() {
-    xcb_connection_t* qt = qtX11Connection();
-    if (qtOwner != XCB_WINDOW_NONE || qt == nullptr) {
-        return qtOwner;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(qt)).data->root;
-    const XcbReply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(qt, xcb_query_tree(qt, root), nullptr));
-    if (!tree) {
-        return qtOwner;
-    }
-    // Only this process's own top-level windows are asked their names, all in one round trip.
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int length = xcb_query_tree_children_length(tree.get());
-    std::vector<std::pair<xcb_window_t, xcb_get_property_cookie_t>> asked;
-    for (int i = 0; i < length; ++i) {
-        if (ownedByThisProcess(children[i])) {
-            asked.emplace_back(
-                children[i],
-                X11WindowProperty::ask(qt, children[i], XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 256));
-        }
-    }
-    for (const auto& [window, cookie] : asked) {
-        const std::optional<QByteArray> name = X11WindowProperty::take(qt, cookie);
-        if (qtOwner == XCB_WINDOW_NONE && name && name->startsWith("Qt Selection Owner")) {
-            qtOwner = window;
-        }
-    }
-    return qtOwner;
+    return state.ownedSince;
 }
 
 } // namespace brindlo

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "BrindloPlatform/Pasteboard.hpp"
+#include "BrindloPlatformX11/X11SelectionOwner.hpp"
 
 #include <xcb/xcb.h>
 
-#include <QClipboard>
 #include <QObject>
-#include <QPointer>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QMimeData;
 
@@ -22,8 +22,9 @@ class X11MimeData;
 /// connection of its own, and another process's copy is read there too: its target list (mapped
 /// to type identifiers) and its data. Reading one change may block for `readBudget` in all,
 /// whatever its owner does; a change whose owner let a request go unanswered, or that used up the
-/// budget, counts as unavailable for every further question. Writes, and reads of this process's
-/// own copy, go through QClipboard. Needs a QGuiApplication; used on the thread that made it.
+/// budget, counts as unavailable for every further question. Writes are owned by an
+/// X11SelectionOwner of its own; this process's own copy is read directly. Needs a
+/// QGuiApplication; used on the thread that made it.
 class X11Pasteboard final : public Pasteboard {
 public:
     /// Whether the pasteboard is made for the main thread, or for reading on a thread of its
@@ -67,6 +68,9 @@ public:
     bool writeURLs(const QList<QUrl>& urls) override;
     bool setSelectionText(const QString& text) override;
     bool setSelectionWithoutText() override;
+    /// Claims dated when the owner that went away took the clipboard: the server refuses them
+    /// once anybody claimed after it went, whenever the news of that arrives here.
+    void yieldToCopiesAfter(std::optional<std::int64_t> changeCount) override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -75,8 +79,9 @@ private:
     struct Change {
         std::int64_t count = -1;
         xcb_window_t owner = XCB_WINDOW_NONE;
-        /// The owner is this process: read its QMimeData directly, never through the server.
-        bool local = false;
+        /// The owner is this process on this thread: its data is read directly, never through the
+        /// server (this thread would have to answer).
+        enum class Local { no, qt, written } local = Local::no;
         /// Nothing more is asked of the owner: it let a request go unanswered, or the budget
         /// is spent.
         bool givenUp = false;
@@ -104,31 +109,33 @@ private:
     void spent(Clock::time_point since) const;
     void readDone(std::int64_t bytes) const;
     bool ownedByThisProcess(xcb_window_t owner) const;
+    bool isQtWindow(xcb_window_t window) const;
+    /// The data of the current change when this thread owns it.
+    const QMimeData* localData() const;
     X11MimeData* ownData() const;
-    /// Hands `data` to Qt and makes sure the server sees this process as the owner.
-    bool publish(X11MimeData* data);
-    /// Hands `data` to Qt as the primary selection and makes sure the server sees us own it.
-    bool publishSelection(QMimeData* data);
-    bool claimWithCurrentTime();
-    /// Claims `selection` for Qt's owner window with the server's time now.
-    bool claimForQt(xcb_atom_t selection);
-    /// The window Qt owns selections with, found once; XCB_WINDOW_NONE when it is not found.
-    xcb_window_t qtOwnerWindow();
-    /// Lets Qt learn of a copy that took `mode` from it before it writes there again.
-    void catchUpQt(QClipboard::Mode mode);
+    /// Offers `data` as the clipboard, claimed for this process's selection owner.
+    bool publish(std::unique_ptr<X11MimeData> data);
+    /// The time a claim is dated: the server's time now, or for a write that yields to newer
+    /// copies the time the server's last change of owner had when the owner went away.
+    std::optional<xcb_timestamp_t> claimTime();
+    bool publishSelection(const X11SelectionOwner::Offer& offer);
+    void offerWritten();
 
     std::unique_ptr<X11ClipboardWatcher> watcher;
     std::chrono::milliseconds readBudget;
     Thread thread;
-    /// Windows of Qt's connection share these bits: they tell our own clipboard owner apart.
+    /// Windows of Qt's connection share these bits: a copy made in one of this process's own
+    /// text fields is owned by one of them.
     std::uint32_t qtResourceBase = 0;
     std::uint32_t qtResourceMask = 0;
-    /// The window Qt owns the clipboard with, once known.
-    xcb_window_t qtOwner = XCB_WINDOW_NONE;
     mutable Change known;
     /// The change a read keeps to, when it keeps to one.
     mutable std::optional<std::int64_t> heldChange;
-    QPointer<X11MimeData> published;
+    /// Owns what this pasteboard writes; only on the main thread.
+    std::unique_ptr<X11SelectionOwner> selectionOwner;
+    /// What it wrote last, read from here while it owns the clipboard.
+    std::unique_ptr<X11MimeData> published;
+    std::optional<std::int64_t> yieldingAfter;
     /// After clearContents: the next declaration or file list starts new content.
     bool cleared = false;
     /// Timers of this pasteboard (an empty clear, giving memory back) die with it.

@@ -398,7 +398,7 @@ TEST_F(CaptureEngineTest, CopiesReadAheadAreRecordedFirstAndAChangeHandedOverBef
         CaptureEngine engine(reader, store, Preferences::defaults(), slow);
         engine.setOnEvent([this](const Event& event) { events.push_back(event); });
         std::optional<ClipItem> offeredAgain;
-        engine.setOnOwnerVanished([&](const ClipItem& item) { offeredAgain = item; });
+        engine.setOnOwnerVanished([&](const ClipItem& item, std::int64_t) { offeredAgain = item; });
         engine.start(false);
 
         // One read brings two copies: the one read ahead first.

@@ -50,7 +50,8 @@ public:
 
 class TestHandover final : public ClipboardHandover {
 public:
-    bool isActive() const override { return true; }
+    bool active = true;
+    bool isActive() const override { return active; }
     std::vector<bool> answers;
     void ask() {
         request([this](bool kept) { answers.push_back(kept); });
@@ -161,6 +162,13 @@ TEST_F(ClipboardKeeperTest, NothingIsOfferedForACopyNotRecordedOrAClipboardTaken
                                           {{PasteboardUTI::utf8PlainText, "missed"}});
          },
          {}},
+        // Keeping copies is the other manager's work: two keepers leave the clipboard empty.
+        {"another clipboard manager",
+         [&](ClipboardKeeperTest& test) {
+             copyRecorded(test);
+             test.handover->active = false;
+         },
+         {}},
         {"clipboard taken before the offer",
          [&](ClipboardKeeperTest& test) {
              copyRecorded(test);
@@ -177,6 +185,7 @@ TEST_F(ClipboardKeeperTest, NothingIsOfferedForACopyNotRecordedOrAClipboardTaken
         events.clear();
         store->readDelay = {};
         store->dataReads = 0;
+        handover->active = true;
         scenario.before(test);
         pasteboard->simulateOwnerVanishing();
         engine.pollNow();
@@ -232,7 +241,7 @@ TEST(ClipboardKeeperReadElsewhereTest, AnOwnerGoneWhileItsCopyIsReadIsOfferedOnl
         const auto reader = std::make_shared<HeldReader>(pasteboard);
         CaptureEngine engine(reader, store, Preferences::defaults(),
                              MonitorConfiguration{3600, 0.1});
-        ClipboardKeeper keeper(engine, pasteboard, store, nullptr);
+        ClipboardKeeper keeper(engine, pasteboard, store, std::make_shared<TestHandover>());
         std::vector<Event> events;
         engine.setOnEvent([&](const Event& event) { events.push_back(event); });
         engine.start(false);

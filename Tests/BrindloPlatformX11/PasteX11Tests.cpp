@@ -229,6 +229,11 @@ TEST_F(PasteItemX11Test, ActivatedTextArrivesExactlyOnceInATerminal) {
 }
 
 TEST_F(PasteItemX11Test, AnItemWithoutTextLeavesNoOlderSelectionForATerminalToPaste) {
+    // What an xterm leaves behind, long after it closed: xterm pastes it when the primary
+    // selection gives no text.
+    ASSERT_EQ(QProcess::execute("xprop", {"-root", "-format", "CUT_BUFFER0", "8s", "-set",
+                                          "CUT_BUFFER0", "CUTBUFFER"}),
+              0);
     QTemporaryDir folder;
     const QString received = folder.filePath("line");
     const auto receivedText = [&] {
@@ -272,6 +277,7 @@ TEST_F(PasteItemX11Test, AnItemWithoutTextLeavesNoOlderSelectionForATerminalToPa
         }
         EXPECT_TRUE(arrived);
         EXPECT_FALSE(receivedText().contains("SENTINEL")) << qPrintable(receivedText());
+        EXPECT_FALSE(receivedText().contains("CUTBUFFER")) << qPrintable(receivedText());
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return selection.state() == QProcess::NotRunning; }, 5000));
         ASSERT_TRUE(QFile::resize(received, 0));

@@ -25,7 +25,11 @@
 //   --burst N             makes N copies in turn, each from a window of its own, copy K
 //                         offering "VALUE K": each next one takes the clipboard as soon as the
 //                         one before has answered a data request
+//   --after-vanish US     prints "ready" at once, takes the clipboard US microseconds after
+//                         its owner next goes away (busy waiting, as a program that copies
+//                         right then), and logs "lost" when the clipboard is taken from it
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <chrono>
@@ -77,6 +81,7 @@ struct Options {
     bool noteQueued = false;
     bool ownershipTimes = false;
     std::optional<std::string> reclaimValue;
+    long long afterVanish = -1;
     std::vector<Offer> offers;
 };
 
@@ -107,6 +112,9 @@ public:
             if (type == XCB_SELECTION_REQUEST) {
                 serve(*reinterpret_cast<xcb_selection_request_event_t*>(event.get()));
             } else if (type == XCB_SELECTION_CLEAR) {
+                if (options.afterVanish >= 0) {
+                    log("lost");
+                }
                 lost();
             }
         }
@@ -426,6 +434,37 @@ std::optional<Offer> parseOffer(const std::string& argument) {
     return offer;
 }
 
+// Waits for the clipboard's owner to go away (its window or connection closed).
+bool waitForVanish(xcb_connection_t* connection) {
+    const xcb_query_extension_reply_t* extension =
+        xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (!extension || !extension->present) {
+        return false;
+    }
+    std::free(xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 5, 0),
+                                             nullptr));
+    auto* interned =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 9, "CLIPBOARD"), nullptr);
+    if (!interned) {
+        return false;
+    }
+    const xcb_atom_t clipboard = interned->atom;
+    std::free(interned);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_xfixes_select_selection_input(connection, root, clipboard,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (EventPtr event{xcb_wait_for_event(connection), &std::free}) {
+        if ((event->response_type & 0x7f) == extension->first_event + XCB_XFIXES_SELECTION_NOTIFY) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -454,6 +493,8 @@ int main(int argc, char** argv) {
             options.ownershipTimes = true;
         } else if (argument == "--reclaim-on-data" && hasValue) {
             options.reclaimValue = argv[++i];
+        } else if (argument == "--after-vanish" && hasValue) {
+            options.afterVanish = std::stoll(argv[++i]);
         } else if (argument == "--burst" && hasValue) {
             options.burst = std::stoi(argv[++i]);
         } else if (const std::optional<Offer> offer = parseOffer(argument)) {
@@ -468,13 +509,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "SelectionPeer: no X display\n");
         return 2;
     }
+    const long long afterVanish = options.afterVanish;
     Owner owner(connection, std::move(options));
+    if (afterVanish >= 0) {
+        if (!waitForVanish(connection)) {
+            return 2;
+        }
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::microseconds(afterVanish);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    }
     if (!owner.start()) {
         std::fprintf(stderr, "SelectionPeer: could not take the clipboard\n");
         return 2;
     }
-    std::printf("ready\n");
-    std::fflush(stdout);
+    if (afterVanish < 0) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }
     const int status = owner.run();
     xcb_disconnect(connection);
     return status;

@@ -939,6 +939,46 @@ TEST_F(X11ClipboardKeeperTests, ACopyOutlivesTheProgramThatMadeIt) {
     }
 }
 
+TEST_F(X11ClipboardKeeperTests, ACopyMadeRightAfterTheOwnerQuitKeepsTheClipboard) {
+    // A program that copies 1 to 3.5 ms after the owner quit races the keeper's offer: its
+    // copy is recorded, and it keeps the clipboard whichever claim reaches the server first.
+    QTemporaryDir logs;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const QString older = QStringLiteral("older ") + QString::number(round);
+        const QString newer = QStringLiteral("newer ") + QString::number(round);
+        const QString log = logs.filePath(QString::number(round));
+        const auto owner = xclipOwner(older.toUtf8());
+        ASSERT_TRUE(recorded(older));
+        const Peer next(QStringLiteral(BRINDLO_SELECTION_PEER),
+                        {QStringLiteral("--after-vanish"), QString::number(1000 + round % 6 * 500),
+                         QStringLiteral("--log"), log, "UTF8_STRING=" + newer});
+        ASSERT_TRUE(next.isReady());
+        owner->kill();
+        ASSERT_TRUE(owner->waitForFinished());
+        EXPECT_TRUE(recorded(newer));
+        // An offer refused by the server leaves no trace: the owner still answers at the end.
+        EXPECT_EQ(xclipPaste("UTF8_STRING"), newer.toUtf8());
+        QFile lost(log);
+        EXPECT_FALSE(lost.open(QIODevice::ReadOnly) && lost.readAll().contains("lost"));
+    }
+}
+
+TEST_F(X11ClipboardKeeperTests, BesideAnotherClipboardManagerNothingIsOfferedAgain) {
+    // The manager of this fixture came first: a second one takes the role from nobody.
+    const auto second = std::make_shared<X11ClipboardManager>();
+    ASSERT_FALSE(second->isActive());
+    keeper.reset();
+    keeper = std::make_unique<ClipboardKeeper>(*engine, pasteboard, store, second);
+    const auto owner = xclipOwner("left to the other manager");
+    ASSERT_TRUE(recorded(QStringLiteral("left to the other manager")));
+    const std::int64_t before = pasteboard->changeCount();
+    owner->kill();
+    ASSERT_TRUE(owner->waitForFinished());
+    ASSERT_TRUE(waitUntil([&] { return pasteboard->changeCount() > before; }));
+    EXPECT_FALSE(waitUntil([&] { return pasteboard->hasOwner(); }, std::chrono::seconds(1)));
+}
+
 TEST_F(X11ClipboardKeeperTests, ACopyKeptOutIsGoneWithItsOwnerAndNothingOlderReplacesIt) {
     const auto earlier = xclipOwner("recorded earlier");
     ASSERT_TRUE(recorded(QStringLiteral("recorded earlier")));

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -351,6 +352,54 @@ TEST(X11PasteboardTests, WritesDeclaredTypesInOrderForOtherClients) {
     EXPECT_EQ(board.types(), (QStringList{utf8Text, html, png}));
     EXPECT_EQ(board.data(png), image);
     EXPECT_EQ(board.data(utf8Text), text);
+}
+
+TEST(X11PasteboardTests, OtherClientsAndQtsOwnFieldsReadWhatItWrote) {
+    X11Pasteboard board;
+    // Larger than one request may carry: it goes in increments.
+    QByteArray image(33 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < image.size(); ++i) {
+        image[i] = char(i * 7 % 251);
+    }
+    const QByteArray text = "Gr\xc3\xbc\xc3\x9f"
+                            "e";
+    board.clearContents();
+    ASSERT_TRUE(board.declareTypes({utf8Text, png}));
+    ASSERT_TRUE(board.setData(text, utf8Text));
+    ASSERT_TRUE(board.setData(image, png));
+    EXPECT_EQ(xclipPaste(QStringLiteral("image/png")), image);
+    EXPECT_EQ(xclipPaste(QStringLiteral("TEXT")), text);
+    EXPECT_EQ(xclipPaste(QStringLiteral("STRING")), QByteArray("Gr\xfc\xdf"
+                                                               "e"));
+    // Qt reads through the server on this thread: the answer must not wait for it.
+    EXPECT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == text; }));
+
+    // Another client takes the clipboard: nothing of ours is offered any more.
+    xclipCopy("theirs");
+    EXPECT_EQ(xclipPaste(QStringLiteral("UTF8_STRING")), QByteArray("theirs"));
+    EXPECT_TRUE(waitUntil([&] { return !board.setData(text, utf8Text); }));
+}
+
+TEST(X11PasteboardTests, AWriteRunsNoOtherQueuedWork) {
+    X11Pasteboard board;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        board.clearContents();
+        ASSERT_TRUE(board.declareTypes({utf8Text}));
+        ASSERT_TRUE(board.setSelectionText(QStringLiteral("ours")));
+        // Other clients took both selections since; news of it waits among the events.
+        xclipCopy("theirs");
+        xclipCopy("theirs", {}, QStringLiteral("primary"));
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&ran] { ran = true; }, Qt::QueuedConnection);
+        board.clearContents();
+        EXPECT_TRUE(board.declareTypes({utf8Text}));
+        EXPECT_TRUE(board.setData("ours again", utf8Text));
+        EXPECT_TRUE(board.setSelectionWithoutText());
+        EXPECT_FALSE(ran);
+        EXPECT_TRUE(waitUntil([&] { return ran; }));
+    }
 }
 
 TEST(X11PasteboardTests, CountsEveryDeclarationAsNewContent) {
