@@ -44,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<brindlo::Preferences> decoded =
         brindlo::Preferences::decode(settingsText(data, size));
     if (decoded) {
+        // The limit every copy is read under is always one the reader can use.
+        if (decoded->maxItemBytes < brindlo::Preferences::maxItemBytesRange.lowerBound ||
+            decoded->maxItemBytes > brindlo::Preferences::maxItemBytesRange.upperBound) {
+            std::abort();
+        }
         // What decodes must survive being saved and read back unchanged.
         const std::optional<QByteArray> saved = decoded->encode();
         const std::optional<brindlo::Preferences> again =

@@ -28,18 +28,19 @@ using namespace brindlo;
 
 namespace {
 
-// The three settings with ranges, as any JSON number (or other value) the input spells, in the
+// The four settings with ranges, as any JSON number (or other value) the input spells, in the
 // stored defaults; other inputs are taken as the whole settings text.
 QByteArray settingsText(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    if (size < 1 || data[0] % 4 == 0) {
+    if (size < 1 || data[0] % 5 == 0) {
         return bytes;
     }
-    static const char* const keys[] = {"historyLimit", "titleDisplayLength", "imagePreviewHeight"};
+    static const char* const keys[] = {"historyLimit", "titleDisplayLength", "imagePreviewHeight",
+                                       "maxItemBytes"};
     QJsonObject object = QJsonDocument::fromJson(*Preferences::defaults().encode()).object();
     const QJsonDocument value = QJsonDocument::fromJson("[" + bytes.mid(1) + "]");
     if (value.isArray() && !value.array().isEmpty()) {
-        object.insert(QString::fromLatin1(keys[data[0] % 4 - 1]), value.array()[0]);
+        object.insert(QString::fromLatin1(keys[data[0] % 5 - 1]), value.array()[0]);
     }
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -88,6 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!stored) {
         return 0;
     }
+    // Every copy is read under this limit.
+    check(stored->maxItemBytes >= Preferences::maxItemBytesRange.lowerBound &&
+          stored->maxItemBytes <= Preferences::maxItemBytesRange.upperBound);
+
     // The history as a capture leaves it: a new copy stored and trimmed to the setting.
     auto store = std::make_shared<InMemoryClipboardStore>();
     for (int n = 0; n < 3; ++n) {

@@ -73,8 +73,7 @@ AppCoordinator::Services systemServices(UserDefaults& defaults,
 } // namespace
 
 AppDelegate::AppDelegate()
-    // exit(), not quit(): the popup declines to close, which would stop a quit while it shows.
-    : keys([this] { appCoordinator->openSettings(); }, [] { QCoreApplication::exit(0); }) {
+    : keys([this] { appCoordinator->openSettings(); }, [this] { appCoordinator->quit(); }) {
     KeyPress::useKeyboardMapping(std::make_shared<X11KeyboardMapping>());
     PopupPanel::useWindowSystem(std::make_shared<X11PopupWindow>());
     AppCoordinator::Services services =
@@ -88,7 +87,7 @@ AppDelegate::AppDelegate()
         trayless.trayPresence = trayPresence.get();
         trayless.clearHistory = [this] { appCoordinator->clearHistory(); };
         trayless.clearEverything = [this] { appCoordinator->clearEverything(); };
-        trayless.quit = [] { QCoreApplication::quit(); };
+        trayless.quit = [this] { appCoordinator->quit(); };
         return std::make_unique<SettingsPresenter>(
             store, std::make_unique<XdgAutostartLoginItemService>(),
             [] { return DesktopEntryApplications::read(); }, std::move(trayless));

@@ -87,7 +87,7 @@ void MenuBarMenu::populate(QMenu& menu, AppCoordinator& coordinator) {
                    command(&AppCoordinator::clearEverything));
     menu.addSeparator();
     addTextLine(menu, QStringLiteral("Brindlo ") + Brindlo::version);
-    QAction* quit = menu.addAction(CommandTitles::quit(), &menu, [] { QCoreApplication::quit(); });
+    QAction* quit = menu.addAction(CommandTitles::quit(), &menu, command(&AppCoordinator::quit));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 

@@ -109,10 +109,18 @@ int main(int argc, char** argv) {
     // Lives in the tray: closing the welcome or settings window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // exit(), as the quit key: the popup declines to close. Declared before the delegate so that
-    // a second signal still ends a slow shutdown.
-    const QuitSignals quitSignals([] { QCoreApplication::exit(0); });
+    // Quits as the menu does. Declared before the delegate so that a second signal still ends a
+    // slow shutdown.
+    AppDelegate* running = nullptr;
+    const QuitSignals quitSignals([&running] {
+        if (running) {
+            running->coordinator().quit();
+        } else {
+            QCoreApplication::exit(0);
+        }
+    });
     AppDelegate delegate;
+    running = &delegate;
     // Copies are read from here on; everything else waits for the event loop.
     delegate.startCapture();
     std::unique_ptr<InstanceChannel> channel;

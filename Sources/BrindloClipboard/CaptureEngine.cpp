@@ -71,6 +71,33 @@ void CaptureEngine::stop() {
     ++generation;
     reading = false;
     readAgain = false;
+    retryDue = false;
+    checkFinished();
+}
+
+void CaptureEngine::finish(std::function<void()> done) {
+    finishing.push_back(std::move(done));
+    if (monitor.isRunning()) {
+        // A copy made just before may not have been looked at yet. The reader reads on ahead,
+        // and what it read so far comes with the read under way.
+        const QPointer<CaptureEngine> self(this);
+        monitor.poll();
+        if (!self) {
+            return;
+        }
+        monitor.stop();
+    }
+    checkFinished();
+}
+
+void CaptureEngine::checkFinished() {
+    if (finishing.empty() || reading || retryDue || recordingsUnderWay > 0 ||
+        !waitingForStore.empty()) {
+        return;
+    }
+    for (const auto& done : std::exchange(finishing, {})) {
+        done();
+    }
 }
 
 void CaptureEngine::setPreferences(Preferences preferences) {
@@ -176,13 +203,22 @@ void CaptureEngine::readDone(PasteboardReadOutcome outcome, std::int64_t count) 
         readCurrentChange();
     } else if (answer == PasteboardMonitor::PollOutcome::notReady && retriesLeft > 0) {
         --retriesLeft;
+        retryDue = true;
         const auto interval =
             std::chrono::milliseconds(std::llround(monitorConfiguration.interval * 1000));
         QTimer::singleShot(interval, this, [this, current, read = readsStarted] {
+            retryDue = false;
+            const QPointer<CaptureEngine> self(this);
             if (generation == current && readsStarted == read && !reading) {
                 readCurrentChange();
             }
+            if (self) {
+                checkFinished();
+            }
         });
+    }
+    if (self) {
+        checkFinished();
     }
 }
 
@@ -258,6 +294,7 @@ void CaptureEngine::answerWaiters() {
 }
 
 void CaptureEngine::recorded(std::int64_t changeCount, const Event& event) {
+    --recordingsUnderWay;
     if (renamed && renamed->from == changeCount) {
         changeCount = renamed->to;
     }
@@ -285,7 +322,11 @@ void CaptureEngine::recorded(std::int64_t changeCount, const Event& event) {
     if (vanishPending && !recordingChange) {
         vanishPending = false;
         reportOwnerVanished();
+        if (!self) {
+            return;
+        }
     }
+    checkFinished();
 }
 
 void CaptureEngine::reportOwnerVanished() {
@@ -360,6 +401,7 @@ void CaptureEngine::recordEarlier(const PasteboardSnapshot& copy) {
 
 void CaptureEngine::startRecording(CaptureService::Capture made, std::int64_t historyLimit,
                                    std::int64_t changeCount) {
+    ++recordingsUnderWay;
     auto run = [store = store, made = std::move(made), historyLimit, count = changeCount,
                 engine = QPointer<CaptureEngine>(this)]() mutable {
         // The task owns what it needs; it outlives neither its store nor its arguments.

@@ -81,6 +81,11 @@ public:
     PasteboardMonitor::PollOutcome pollNow();
     /// Whether a read is under way.
     bool isReading() const { return reading; }
+    /// Reads no new change from now on and calls `done` once the read under way, if any, is over
+    /// and every copy accepted so far is in the history (or failed to go there): at once when
+    /// nothing is under way. A change the pasteboard holds that was not looked at yet is read
+    /// first.
+    void finish(std::function<void()> done);
 
     /// Calls `answer` once the change on the pasteboard now has been dealt with: true when it
     /// is recorded, false when it was refused, failed, or the engine does not run.
@@ -124,6 +129,8 @@ private:
     void settled(std::int64_t changeCount);
     void answerWaiters();
     void reportOwnerVanished();
+    /// Tells those waiting for `finish` once nothing is under way any more.
+    void checkFinished();
     static QCoro::Task<> recordCapture(std::shared_ptr<ClipboardStoring> store,
                                        CaptureService::Capture capture, std::int64_t historyLimit,
                                        std::int64_t changeCount, QPointer<CaptureEngine> engine);
@@ -171,6 +178,12 @@ private:
     /// The change of the owner's going.
     std::int64_t vanishChange = 0;
     std::vector<std::function<void(bool)>> waiters;
+    /// Waiting for `finish`.
+    std::vector<std::function<void()>> finishing;
+    /// Copies handed to the store whose outcome has not come back.
+    int recordingsUnderWay = 0;
+    /// A retry of a change found not ready is due.
+    bool retryDue = false;
     /// Accepted while there was no store yet.
     struct WaitingCopy {
         CaptureService::Capture capture;

@@ -174,8 +174,12 @@ void SystemPasteboardReader::readAheadNow() {
     for (const ReadAhead& ahead : readAheads) {
         waitingBytes += bytesOf(ahead);
     }
-    while (readAheads.size() > 1 &&
-           (readAheads.size() > maxWaiting || waitingBytes > 2 * rules->preferences.maxItemBytes)) {
+    // Compared as a difference: twice any limit may not fit.
+    const std::int64_t largest = std::max<std::int64_t>(rules->preferences.maxItemBytes, 0);
+    const auto overTwice = [largest](std::int64_t bytes) {
+        return bytes > largest && bytes - largest > largest;
+    };
+    while (readAheads.size() > 1 && (readAheads.size() > maxWaiting || overTwice(waitingBytes))) {
         waitingBytes -= bytesOf(readAheads.front());
         readAheads.pop_front();
     }

@@ -135,6 +135,10 @@ double Preferences::usableImagePreviewHeight(double height) {
                       imagePreviewHeightRange.upperBound);
 }
 
+std::int64_t Preferences::usableMaxItemBytes(std::int64_t bytes) {
+    return std::clamp(bytes, maxItemBytesRange.lowerBound, maxItemBytesRange.upperBound);
+}
+
 Preferences Preferences::clamped(Preferences value) {
     value.historyLimit =
         std::clamp(value.historyLimit, historyLimitRange.lowerBound, historyLimitRange.upperBound);
@@ -211,7 +215,7 @@ std::optional<Preferences> Preferences::decode(const QByteArray& json) {
     value.popupShortcuts = read.shortcuts("popupShortcuts");
     value.ignoredAppBundleIDs = read.stringSet("ignoredAppBundleIDs");
     value.ignoredPasteboardTypes = read.stringSet("ignoredPasteboardTypes");
-    value.maxItemBytes = read.integer("maxItemBytes");
+    value.maxItemBytes = usableMaxItemBytes(read.integer("maxItemBytes"));
     if (!read.ok) {
         return std::nullopt;
     }

@@ -45,6 +45,9 @@ struct Preferences {
     static constexpr IntRange historyLimitRange{1, 999};
     static constexpr IntRange titleDisplayLengthRange{20, 200};
     static constexpr DoubleRange imagePreviewHeightRange{24.0, 96.0};
+    /// Decoding keeps the byte limit in here: stored settings edited by hand must neither refuse
+    /// every copy nor hold copies no memory can.
+    static constexpr IntRange maxItemBytesRange{1024 * 1024, 512 * 1024 * 1024};
 
     static const Preferences& defaults();
 
@@ -55,6 +58,8 @@ struct Preferences {
     static std::int64_t usableHistoryLimit(std::int64_t limit);
     static std::int64_t usableTitleDisplayLength(std::int64_t length);
     static double usableImagePreviewHeight(double height);
+    /// The byte limit as decoding keeps it.
+    static std::int64_t usableMaxItemBytes(std::int64_t bytes);
 
     /// The user's combination for the command, else its default.
     KeyCombo combo(PopupAction action) const;
@@ -62,7 +67,8 @@ struct Preferences {
     /// Compact JSON text with all sixteen keys; nothing when the preview height is not a finite
     /// number, which JSON cannot hold.
     std::optional<QByteArray> encode() const;
-    /// Strict: every key required with its exact JSON type; nothing is clamped.
+    /// Strict: every key required with its exact JSON type; only `maxItemBytes` is clamped,
+    /// since every copy is read under it.
     static std::optional<Preferences> decode(const QByteArray& json);
 
     friend bool operator==(const Preferences&, const Preferences&) = default;

@@ -2,6 +2,7 @@
 
 #include "BrindloClipboard/SystemPasteboardReader.hpp"
 #include "BrindloHotKey/KeyDisplay.hpp"
+#include "BrindloUI/UILog.hpp"
 
 #include <QApplication>
 #include <QEvent>
@@ -131,6 +132,24 @@ void AppCoordinator::finishStart() {
         defaults.setBoolean(true, FirstRunPresenter::flagKey);
         firstRun.present(current.summonHotKey);
     }
+}
+
+void AppCoordinator::quit() {
+    // exit(), not quit(): the popup declines to close, which would stop the quit while it shows.
+    const auto exit = [] { QCoreApplication::exit(0); };
+    if (!engine || quitting) {
+        exit();
+        return;
+    }
+    quitting = true;
+    // An owner that never finishes its answer holds the quit up no longer than this.
+    QTimer::singleShot(services.quitWait, this, [this, exit] {
+        if (engine && engine->isReading()) {
+            qCWarning(uiLog, "quit before the copy being read was in; its owner was too slow");
+        }
+        exit();
+    });
+    engine->finish(exit);
 }
 
 void AppCoordinator::handleCaptureEvent(const CaptureEngine::Event& event) {

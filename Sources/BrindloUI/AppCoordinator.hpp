@@ -110,6 +110,8 @@ public:
         /// How long the history may take to record a copied screenshot before the next one.
         std::chrono::milliseconds screenshotRecordTimeout{5000};
         CaptureEngine::Clock now = &Timestamp::now;
+        /// How long a quit waits for the copy being read to be recorded.
+        std::chrono::milliseconds quitWait{5000};
     };
 
     static inline const QString startupFailurePrefix =
@@ -164,6 +166,9 @@ public:
     void openSettings();
     /// Shows the welcome window whatever the first-run flag says.
     void showWelcome();
+    /// Ends the event loop once the copy being read, if any, is recorded, and no later than
+    /// `Services::quitWait` from now; no new copy is read meanwhile. Asked again, at once.
+    void quit();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -221,6 +226,7 @@ private:
     std::unique_ptr<CoordinatedSettings> settings;
     HotKeyStatus summonStatus = HotKeyStatus::notRegistered();
     std::optional<QString> failure;
+    bool quitting = false;
 };
 
 } // namespace brindlo

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -242,6 +243,80 @@ TEST_F(AppEndToEndTest, TerminationSignalsQuitCleanlyAndTheMainFileHoldsTheHisto
     EXPECT_GE(session.itemCount(), recordedCount);
     for (const QString& text : std::as_const(copied)) {
         EXPECT_TRUE(session.titles().contains(text)) << text.toStdString();
+    }
+}
+
+// A logout does not lose the copy Brindlo is reading: a large image whose owner is still
+// handing it over when SIGTERM comes is recorded before Brindlo quits. An owner that never
+// finishes holds the quit up for a few seconds only.
+TEST_F(AppEndToEndTest, ACopyBeingReadWhenTheSignalComesIsRecordedBeforeTheQuit) {
+    presetSettings([](Preferences&) {});
+    QTemporaryDir logs;
+    const auto startOwner = [&](const QString& pieceDelay, const QString& log) {
+        auto owner = std::make_unique<QProcess>();
+        owner->setStandardErrorFile(QProcess::nullDevice());
+        // 31 MB in 256 KiB increments.
+        owner->start(QStringLiteral(BRINDLO_SELECTION_PEER),
+                     {"--log", log, "--chunk", "262144", "--piece-delay", pieceDelay,
+                      "image/png=#31000000"});
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                owner->waitForReadyRead(10);
+                return owner->canReadLine() && owner->readLine().startsWith("ready");
+            },
+            test::patienceMs));
+        return owner;
+    };
+    const auto readBegun = [](const QString& log) {
+        return QTest::qWaitFor(
+            [&] {
+                QFile file(log);
+                return file.open(QIODevice::ReadOnly) && file.readAll().contains("data image/png");
+            },
+            test::patienceMs);
+    };
+    const auto startRecording = [&] {
+        QProcess& brindlo = session.launch();
+        EXPECT_TRUE(session.waitForTrayIcon());
+        // Capture runs once a text copy is recorded.
+        const QString text = QStringLiteral("before %1").arg(session.itemCount());
+        bool recorded = false;
+        for (int attempt = 0; attempt < 5 && !recorded; ++attempt) {
+            copyText(text);
+            recorded = QTest::qWaitFor([&] { return session.titles().contains(text); }, 4000);
+        }
+        EXPECT_TRUE(recorded);
+        return &brindlo;
+    };
+
+    {
+        QProcess* brindlo = startRecording();
+        // About 1.5 s of answering, well inside what a read may take.
+        const QString log = logs.filePath("slow.log");
+        const auto owner = startOwner("12", log);
+        ASSERT_TRUE(readBegun(log));
+        ::kill(pid_t(brindlo->processId()), SIGTERM);
+        ASSERT_TRUE(brindlo->waitForFinished(test::patienceMs));
+        EXPECT_EQ(brindlo->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(brindlo->exitCode(), 0);
+        EXPECT_EQ(session.itemCount("image"), 1);
+    }
+    {
+        QProcess* brindlo = startRecording();
+        const int before = session.itemCount();
+        // One increment, then nothing for ten minutes.
+        const QString log = logs.filePath("stuck.log");
+        const auto owner = startOwner("600000", log);
+        ASSERT_TRUE(readBegun(log));
+        QElapsedTimer waited;
+        waited.start();
+        ::kill(pid_t(brindlo->processId()), SIGTERM);
+        ASSERT_TRUE(brindlo->waitForFinished(test::patienceMs));
+        // Well below the owner's stall even on a loaded machine; the quit waits 5 s at most.
+        EXPECT_LT(waited.elapsed(), 20000);
+        EXPECT_EQ(brindlo->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(brindlo->exitCode(), 0);
+        EXPECT_EQ(session.itemCount(), before);
     }
 }
 

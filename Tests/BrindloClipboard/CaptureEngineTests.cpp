@@ -434,3 +434,37 @@ TEST_F(CaptureEngineTest, CopiesReadAheadAreRecordedFirstAndAChangeHandedOverBef
         EXPECT_TRUE(offeredAgain->title.startsWith(u"newer"_qs));
     }
 }
+
+TEST_F(CaptureEngineTest, FinishingWaitsForTheCopyBeingReadAndItsRecordingOnly) {
+    store->insertDelay = std::chrono::milliseconds(20);
+    const auto reader = std::make_shared<ScriptedReader>();
+    CaptureEngine engine(reader, store, Preferences::defaults(), slow);
+    engine.setOnEvent([this](const Event& event) { events.push_back(event); });
+    engine.start(false);
+
+    // A copy the engine has not looked at yet, read while the quit waits, with one the reader
+    // had read ahead.
+    PasteboardReadOutcome both = PasteboardReadOutcome::snapshot(textSnapshot("being read"));
+    both.setEarlierCopies({textSnapshot("read ahead")});
+    reader->script = {both};
+    reader->holding = true;
+    reader->count = 1;
+    std::optional<std::size_t> storedWhenFinished;
+    engine.finish([&] { storedWhenFinished = store->trims.size(); });
+    EXPECT_TRUE(engine.isReading());
+    EXPECT_FALSE(storedWhenFinished);
+    // A copy made now is not read.
+    reader->count = 2;
+    reader->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedWhenFinished.has_value(); }, 5000));
+    EXPECT_EQ(*storedWhenFinished, 2u);
+    EXPECT_EQ(storedCount(), 2);
+    QTest::qWait(50);
+    EXPECT_FALSE(engine.isReading());
+    EXPECT_EQ(events.size(), 2u);
+
+    // Nothing under way: at once.
+    bool finishedAgain = false;
+    engine.finish([&] { finishedAgain = true; });
+    EXPECT_TRUE(finishedAgain);
+}

@@ -228,6 +228,24 @@ TEST_F(SystemPasteboardReaderTest, SizeLimitCountsEveryTypeAndLetsTheLimitPass) 
     EXPECT_EQ(pasteboard->dataRequestCount(), 1);
 }
 
+TEST_F(SystemPasteboardReaderTest, AnyStoredSizeLimitStillLetsAnOrdinaryCopyThrough) {
+    const QByteArray storedDefaults = *Preferences::defaults().encode();
+    for (const QByteArray& stored :
+         {QByteArray("0"), QByteArray("-1"), QByteArray("4611686018427387904")}) {
+        SCOPED_TRACE(stored.constData());
+        QByteArray text = storedDefaults;
+        text.replace("\"maxItemBytes\":33554432", "\"maxItemBytes\":" + stored);
+        ASSERT_NE(text, storedDefaults);
+        const std::optional<Preferences> decoded = Preferences::decode(text);
+        ASSERT_TRUE(decoded);
+        preferences = *decoded;
+        pasteboard->setContents({PasteboardUTI::utf8PlainText, PasteboardUTI::png},
+                                {{PasteboardUTI::utf8PlainText, "a picture"},
+                                 {PasteboardUTI::png, QByteArray(200'000, 'p')}});
+        EXPECT_EQ(readSnapshot().byteSize(), 200'009);
+    }
+}
+
 TEST(SystemPasteboardReader, FortyMegabytesAboveA32MiBLimitAreRejectedHoldingOneCopy) {
     auto pasteboard = std::make_shared<FreshBytesPasteboard>();
     pasteboard->offered = {PasteboardUTI::utf8PlainText, PasteboardUTI::plainText,

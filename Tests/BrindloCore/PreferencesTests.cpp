@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace brindlo;
 
@@ -54,7 +55,7 @@ TEST(PreferencesTest, RoundTripsEveryField) {
     value.popupShortcuts = {{PopupAction::togglePin, {17, {3}}}, {PopupAction::close, {0, {}}}};
     value.ignoredAppBundleIDs = {"org.example.Vault", "dev.other"};
     value.ignoredPasteboardTypes = {"public.png"};
-    value.maxItemBytes = 1;
+    value.maxItemBytes = 5'000'000;
     EXPECT_EQ(Preferences::decode(value.encode().value()), value);
 }
 
@@ -124,6 +125,42 @@ TEST(PreferencesTest, DecodingIsStrict) {
     fraction.replace("\"historyLimit\":200", "\"historyLimit\":200.0");
     ASSERT_TRUE(fraction.contains("200.0"));
     EXPECT_EQ(Preferences::decode(fraction), Preferences::defaults());
+}
+
+// Every copy is read under this limit: a hand-edited value that would refuse them all, or that
+// no arithmetic on sizes can hold, is brought into the range as it is read.
+TEST(PreferencesTest, TheStoredByteLimitIsReadWithinItsRange) {
+    constexpr qint64 lowest = Preferences::maxItemBytesRange.lowerBound;
+    constexpr qint64 highest = Preferences::maxItemBytesRange.upperBound;
+    const struct {
+        QJsonValue stored;
+        std::optional<std::int64_t> read;
+    } cases[] = {
+        {0, lowest},
+        {-1, lowest},
+        {qint64(1) << 62, highest},
+        {std::numeric_limits<qint64>::min(), lowest},
+        {lowest - 1, lowest},
+        {lowest, lowest},
+        {33554432, 33554432},
+        {highest, highest},
+        {highest + 1, highest},
+        {"33554432", std::nullopt},
+        {1e30, std::nullopt},
+        {0.5, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Preferences> decoded = decodeWith("maxItemBytes", c.stored);
+        const std::optional<std::int64_t> read =
+            decoded ? std::optional(decoded->maxItemBytes) : std::nullopt;
+        EXPECT_EQ(read, c.read) << QJsonDocument(QJsonArray{c.stored}).toJson().constData();
+        if (decoded) {
+            // Saved and read back as it is used.
+            EXPECT_EQ(Preferences::decode(decoded->encode().value()), decoded);
+        }
+    }
+    EXPECT_LE(lowest, Preferences::defaults().maxItemBytes);
+    EXPECT_GE(highest, Preferences::defaults().maxItemBytes);
 }
 
 TEST(PreferencesTest, ClampingInitializerEnforcesTheRanges) {

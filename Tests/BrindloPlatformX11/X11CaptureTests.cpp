@@ -61,7 +61,7 @@ protected:
     }
 
     // The capture over a pasteboard that may wait `readBudget` on the owner of one change.
-    void startCapture(std::chrono::milliseconds readBudget) {
+    void startCapture(std::chrono::milliseconds readBudget, Preferences preferences = {}) {
         if (engine) {
             engine->stop();
         }
@@ -74,7 +74,7 @@ protected:
                 return std::make_shared<X11Pasteboard>(readBudget, X11Pasteboard::Thread::reading);
             },
             [] { return std::make_shared<X11Workspace>(); });
-        engine = std::make_unique<CaptureEngine>(reader, store, Preferences{});
+        engine = std::make_unique<CaptureEngine>(reader, store, std::move(preferences));
         engine->setOnEvent([this](const Event& event) { events.push_back(event); });
         // What earlier tests left on the clipboard is not this test's business.
         engine->start(false);
@@ -759,6 +759,26 @@ TEST_F(X11CaptureTests, CopiesMadeWhileTheMainThreadIsBusyAreReadAndKeptInOrder)
                                    QStringLiteral("copy 3"), QStringLiteral("copy 4"),
                                    QStringLiteral("copy 5")}));
     EXPECT_EQ(test::await(store->count()), 5);
+}
+
+TEST_F(X11CaptureTests, CopiesReadAheadAreKeptUnderTheLargestSizeLimit) {
+    // Twice the limit bounds what waits to be handed over: with a limit near the top of the
+    // integers, copies read ahead are still kept, none dropped for the sum.
+    Preferences preferences;
+    preferences.maxItemBytes = std::int64_t(1) << 62;
+    startCapture(std::chrono::seconds(5), preferences);
+    const QString log = test::writeTemporaryFile(QStringLiteral("largest.log"), {});
+    const auto burst = startUnwatched({QStringLiteral("--log"), log, QStringLiteral("--burst"),
+                                       QStringLiteral("3"), QStringLiteral("UTF8_STRING=copy")});
+    QElapsedTimer busy;
+    busy.start();
+    while (test::readLines(log).count(QStringLiteral("data UTF8_STRING")) < 3 &&
+           busy.elapsed() < 4 * test::patienceMs) {
+        QThread::msleep(5);
+    }
+    ASSERT_TRUE(waitForEvents(3));
+    EXPECT_EQ(recordedTitles(), (QStringList{QStringLiteral("copy 1"), QStringLiteral("copy 2"),
+                                             QStringLiteral("copy 3")}));
 }
 
 TEST_F(X11CaptureTests, ACopyIsNamedAfterTheApplicationInFront) {
