@@ -111,6 +111,9 @@ void AppDelegate::applicationDidFinishLaunching() {
         // Before the first window; its image would delay a first copy and the tray icon.
         QApplication::setWindowIcon(SymbolImage::applicationIcon());
         appCoordinator->finishStart();
+        // Filled again whenever it opens; filled now so that the first click finds its fonts and
+        // style loaded.
+        MenuBarMenu::populate(*menu, *appCoordinator);
         reportMissingTray();
     });
 }
@@ -122,7 +125,7 @@ void AppDelegate::showTray() {
     tray = std::make_unique<QSystemTrayIcon>();
     connect(menu.get(), &QMenu::aboutToShow, this,
             [this] { MenuBarMenu::populate(*menu, *appCoordinator); });
-    MenuBarMenu::populate(*menu, *appCoordinator);
+    // Not filled yet: its actions, fonts and style would delay the icon's docking.
     tray->setContextMenu(menu.get());
     tray->setToolTip(trayName);
     // A left click opens the same menu as a right click.

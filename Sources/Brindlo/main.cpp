@@ -3,10 +3,12 @@
 #include "BrindloCore/Brindlo.hpp"
 #include "BrindloPlatformX11/InstanceChannel.hpp"
 #include "BrindloPlatformX11/InstanceLock.hpp"
+#include "BrindloPlatformX11/QtX11Connection.hpp"
 #include "BrindloPlatformX11/X11Log.hpp"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -56,7 +58,6 @@ int main(int argc, char** argv) {
 
     // The command line is dealt with before a running Brindlo is asked anything.
     std::optional<QApplication> application;
-    bool applicationFirst = false;
     // Without arguments there is nothing to answer, and a first application object would only
     // delay the start.
     if (argc > 1) {
@@ -73,38 +74,57 @@ int main(int argc, char** argv) {
             std::fputs(qPrintable(parser.errorText() + u'\n'), stderr);
             return 1;
         }
-        // Qt's own options are taken out by the application, which --help-all lists too.
-        applicationFirst = !understood || parser.isSet(QStringLiteral("help-all"));
     }
-    if (applicationFirst) {
-        application.emplace(argc, argv);
-        parser.process(*application); // exits on an error or a request for help
-    }
+    // Qt's own options are taken out by the application, which --help-all lists too.
+    application.emplace(argc, argv);
+    parser.process(*application); // exits on an error or a request for help
 
     // Before anything else: a second Brindlo leaves the clipboard, history and hot keys alone,
-    // and asks the running one to show its settings (reachable without a tray).
+    // and asks the running one to show its settings (reachable without a tray). The X server
+    // decides, over the connection Qt opened anyway.
+    xcb_connection_t* const x11 = qtX11Connection();
     std::unique_ptr<InstanceLock> lock;
-    QString lockPath;
-    QString lockError;
-    if (const std::optional<QString> path = InstanceLock::defaultPath(&lockError)) {
-        lockPath = *path;
-        lock = InstanceLock::acquire(lockPath, &lockError);
-    }
-    if (!lock) {
-        if (!lockPath.isEmpty() &&
-            InstanceChannel::requestSettings(InstanceChannel::pathFor(lockPath),
-                                             std::chrono::seconds(5))) {
-            qCWarning(x11Log, "Brindlo is already running; its settings window is open.");
-            return 0;
+    // The running one may end meanwhile, freeing the selection: then this one is taken.
+    for (int attempt = 0; !lock; ++attempt) {
+        xcb_window_t owner = XCB_WINDOW_NONE;
+        QString error;
+        lock = InstanceLock::acquire(x11, &owner, &error);
+        if (lock) {
+            break;
         }
-        qCWarning(x11Log).noquote() << lockError + QStringLiteral("; this one exits.");
-        return 1;
+        if (owner == XCB_WINDOW_NONE) {
+            qCWarning(x11Log).noquote() << error + QStringLiteral("; this one exits.");
+            return 1;
+        }
+        const QDeadlineTimer deadline(std::chrono::seconds(5));
+        const InstanceLock::Channel channel = InstanceLock::channelOf(
+            x11, owner, std::chrono::milliseconds(deadline.remainingTime()));
+        switch (channel.kind) {
+        case InstanceLock::Channel::Kind::listening:
+            if (InstanceChannel::requestSettings(
+                    channel.path, std::chrono::milliseconds(deadline.remainingTime()))) {
+                qCWarning(x11Log, "Brindlo is already running; its settings window is open.");
+                return 0;
+            }
+            qCWarning(x11Log, "Brindlo is already running and did not answer; this one exits.");
+            return 1;
+        case InstanceLock::Channel::Kind::unreachable:
+            qCWarning(x11Log, "Brindlo is already running, and has no socket a second start "
+                              "could ask it over; this one exits.");
+            return 1;
+        case InstanceLock::Channel::Kind::unknown:
+            qCWarning(x11Log, "Brindlo is already running and did not say where it can be "
+                              "asked; this one exits.");
+            return 1;
+        case InstanceLock::Channel::Kind::gone:
+            if (attempt == 2) {
+                qCWarning(x11Log, "Brindlo was starting and ending meanwhile; this one exits.");
+                return 1;
+            }
+            break;
+        }
     }
 
-    if (!application) {
-        application.emplace(argc, argv);
-        parser.process(*application);
-    }
     QGuiApplication::setDesktopFileName(Brindlo::bundleIdentifier);
     // Lives in the tray: closing the welcome or settings window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -128,11 +148,17 @@ int main(int argc, char** argv) {
         delegate.applicationDidFinishLaunching();
         // Requests are taken once there is a running application to show settings for.
         QString error;
-        channel = InstanceChannel::listen(InstanceChannel::pathFor(lockPath), &error);
+        const std::optional<QString> path = InstanceLock::socketPath(&error);
+        if (path) {
+            channel = InstanceChannel::listen(*path, &error);
+        }
         if (!channel) {
+            // Said on the window too, so that a second start need not wait to learn it.
+            lock->publishChannel({});
             qCWarning(x11Log).noquote() << "a second start cannot reach this one:" << error;
             return;
         }
+        lock->publishChannel(*path);
         QObject::connect(channel.get(), &InstanceChannel::settingsRequested, &delegate,
                          [&delegate] { delegate.coordinator().openSettings(); });
     });

@@ -120,14 +120,6 @@ public:
 
 } // namespace
 
-QString InstanceChannel::pathFor(const QString& lockPath) {
-    QString path = lockPath;
-    if (path.endsWith(QLatin1String(".lock"))) {
-        path.chop(5);
-    }
-    return path + QStringLiteral(".socket");
-}
-
 InstanceChannel::InstanceChannel(int listening, QByteArray path)
     : listening(listening), path(std::move(path)),
       incoming(std::make_unique<QSocketNotifier>(qintptr(listening), QSocketNotifier::Read)) {
@@ -271,8 +263,8 @@ bool InstanceChannel::requestSettings(const QString& path, std::chrono::millisec
     if (!address) {
         return false;
     }
-    // The running Brindlo may hold its lock before it listens, or close a connection while it
-    // is busy with too many: ask again until the time is up.
+    // The running Brindlo may have replaced an ended run's socket a moment ago, or close a
+    // connection while it is busy with too many: ask again until the time is up.
     for (;; QThread::msleep(50)) {
         const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         if (socket.get() < 0) {

@@ -11,10 +11,10 @@ class QSocketNotifier;
 
 namespace brindlo {
 
-/// How a second start reaches the running Brindlo: a local socket next to the instance lock, open
-/// to this user alone, that carries one request (open the settings window) and nothing else.
-/// Peers of another user are turned away on both ends, and connections beyond a few at once are
-/// closed as they come, so that a flood cannot stop it listening. Main thread only.
+/// How a second start reaches the running Brindlo: a local socket in a folder of this user's alone,
+/// published on the instance lock's window, that carries one request (open the settings window) and
+/// nothing else. Peers of another user are turned away on both ends, and connections beyond a few
+/// at once are closed as they come, so that a flood cannot stop it listening. Main thread only.
 ///
 /// Plain Unix sockets rather than Qt's local sockets: Qt Network and the nine libraries it loads
 /// would be loaded before the first copy is read.
@@ -22,9 +22,8 @@ class InstanceChannel final : public QObject {
     Q_OBJECT
 
 public:
-    /// The socket that goes with a lock file.
-    static QString pathFor(const QString& lockPath);
-    /// Listens at `path`, replacing a socket an ended run left there (the caller holds the lock).
+    /// Listens at `path`, replacing a socket an ended run left there (the caller holds the instance
+    /// lock).
     /// None when the socket cannot be made; `error` then says why.
     static std::unique_ptr<InstanceChannel> listen(const QString& path, QString* error = nullptr);
     /// Asks the Brindlo listening at `path` to open its settings window, waiting up to `timeout`

@@ -1,6 +1,15 @@
 #include "BrindloPlatformX11/InstanceLock.hpp"
 
 #include "BrindloPlatformX11/X11Log.hpp"
+#include "BrindloPlatformX11/X11WindowProperty.hpp"
+#include "BrindloPlatformX11/XcbReply.hpp"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 
 #include <QDir>
 #include <QFile>
@@ -9,9 +18,9 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +66,66 @@ bool isLocalHost(const QString& host) {
     return !own.isEmpty() &&
            (host == own || host == own.section(u'.', 0, 0) || own == host.section(u'.', 0, 0));
 }
+
+const char* const channelPropertyName = "_BRINDLO_INSTANCE_SOCKET";
+const char* const windowName = "Brindlo";
+constexpr std::uint32_t maxChannelBytes = 4096;
+
+// The time of the next change of a property of `window`, as Qt's event loop brings it: Qt's
+// connection reads events on a thread of its own, so they cannot be waited for here directly.
+class ServerTime final : public QAbstractNativeEventFilter {
+public:
+    explicit ServerTime(xcb_window_t window) : window(window) {
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            application->installNativeEventFilter(this);
+        }
+    }
+    ~ServerTime() override {
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            application->removeNativeEventFilter(this);
+        }
+    }
+    ServerTime(const ServerTime&) = delete;
+    ServerTime& operator=(const ServerTime&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t" || time) {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
+            return false;
+        }
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (notify->window != window) {
+            return false;
+        }
+        time = notify->time;
+        loop.quit();
+        return true;
+    }
+
+    // The time, or CurrentTime when it did not come in `timeout`; the claim is made under a
+    // grab, where that still gives one owner.
+    xcb_timestamp_t wait(std::chrono::milliseconds timeout) {
+        if (!time) {
+            QTimer timer;
+            timer.setSingleShot(true);
+            QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+            timer.start(timeout);
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        if (!time) {
+            qCWarning(x11Log, "the X server sent no time for the instance selection");
+        }
+        return time.value_or(XCB_CURRENT_TIME);
+    }
+
+private:
+    const xcb_window_t window;
+    QEventLoop loop;
+    std::optional<xcb_timestamp_t> time;
+};
 
 } // namespace
 
@@ -155,38 +224,140 @@ QString InstanceLock::instanceName(const QString& display) {
     return name + u'-' + suffix;
 }
 
-std::optional<QString> InstanceLock::defaultPath(QString* error) {
+std::optional<QString> InstanceLock::socketPath(QString* error) {
     const std::optional<QString> folder = runtimeFolder(error);
     if (!folder) {
         return std::nullopt;
     }
     return QDir(*folder).filePath(instanceName(qEnvironmentVariable("DISPLAY")) +
-                                  QStringLiteral(".lock"));
+                                  QStringLiteral(".socket"));
 }
 
-std::unique_ptr<InstanceLock> InstanceLock::acquire(const QString& path, QString* error) {
-    const QByteArray native = QFile::encodeName(path);
-    const int descriptor = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
-        if (error) {
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        }
+QByteArray InstanceLock::selectionName() {
+    return "_BRINDLO_INSTANCE_U" + QByteArray::number(qulonglong(::getuid()));
+}
+
+std::unique_ptr<InstanceLock> InstanceLock::acquire(xcb_connection_t* connection,
+                                                    xcb_window_t* owner, QString* error) {
+    if (owner) {
+        *owner = XCB_WINDOW_NONE;
+    }
+    if (!connection || xcb_connection_has_error(connection)) {
+        setError(error, QStringLiteral("there is no X server to ask"));
         return nullptr;
     }
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-        const int code = errno;
-        ::close(descriptor);
-        if (error) {
-            *error = code == EWOULDBLOCK ? QStringLiteral("Brindlo is already running")
-                                         : QString::fromLocal8Bit(std::strerror(code));
-        }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen) {
+        setError(error, QStringLiteral("the X server has no screen"));
         return nullptr;
     }
-    return std::unique_ptr<InstanceLock>(new InstanceLock(descriptor));
+    const QByteArray selectionText = selectionName();
+    const xcb_intern_atom_cookie_t askedSelection =
+        X11WindowProperty::askAtom(connection, selectionText.constData());
+    const xcb_intern_atom_cookie_t askedChannel =
+        X11WindowProperty::askAtom(connection, channelPropertyName);
+    const xcb_window_t window = xcb_generate_id(connection);
+    const std::uint32_t values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    // Its name is set with the atoms asked: the change's notification carries the server time
+    // the selection is claimed with, in the same round trip.
+    ServerTime time(window);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
+                        XCB_ATOM_STRING, 8, std::uint32_t(std::strlen(windowName)), windowName);
+    xcb_flush(connection);
+    const xcb_atom_t selection = X11WindowProperty::takeAtom(connection, askedSelection);
+    const xcb_atom_t channelProperty = X11WindowProperty::takeAtom(connection, askedChannel);
+    const xcb_timestamp_t claimTime = time.wait(std::chrono::seconds(2));
+    const auto fail = [&](const QString& why) {
+        xcb_destroy_window(connection, window);
+        xcb_flush(connection);
+        setError(error, why);
+        return nullptr;
+    };
+    if (selection == XCB_ATOM_NONE || channelProperty == XCB_ATOM_NONE) {
+        return fail(QStringLiteral("the X server did not name the instance selection"));
+    }
+
+    // Looked at and taken under a grab: two starts at once cannot both see it free and take it
+    // one after the other.
+    xcb_grab_server(connection);
+    XcbReply<xcb_get_selection_owner_reply_t> current(xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, selection), nullptr));
+    if (!current || current->owner != XCB_WINDOW_NONE) {
+        xcb_ungrab_server(connection);
+        if (owner && current) {
+            *owner = current->owner;
+        }
+        return fail(current ? QStringLiteral("Brindlo is already running")
+                            : QStringLiteral("the X server did not answer"));
+    }
+    xcb_set_selection_owner(connection, window, selection, claimTime);
+    const xcb_get_selection_owner_cookie_t askedAgain =
+        xcb_get_selection_owner(connection, selection);
+    xcb_ungrab_server(connection);
+    // A time older than the selection's last change is ignored by the server.
+    current.reset(xcb_get_selection_owner_reply(connection, askedAgain, nullptr));
+    if (!current || current->owner != window) {
+        if (owner && current) {
+            *owner = current->owner;
+        }
+        return fail(QStringLiteral("the instance selection could not be taken"));
+    }
+    return std::unique_ptr<InstanceLock>(new InstanceLock(connection, window, channelProperty));
+}
+
+InstanceLock::Channel InstanceLock::channelOf(xcb_connection_t* connection, xcb_window_t owner,
+                                              std::chrono::milliseconds timeout) {
+    const QDeadlineTimer deadline(timeout);
+    if (!connection || owner == XCB_WINDOW_NONE) {
+        return {Channel::Kind::gone, {}};
+    }
+    const xcb_atom_t property = X11WindowProperty::atom(connection, channelPropertyName);
+    if (property == XCB_ATOM_NONE) {
+        return {};
+    }
+    for (;; QThread::msleep(20)) {
+        xcb_generic_error_t* failure = nullptr;
+        const XcbReply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(connection,
+                                   xcb_get_property(connection, 0, owner, property, XCB_ATOM_STRING,
+                                                    0, maxChannelBytes / 4),
+                                   &failure));
+        const XcbReply<xcb_generic_error_t> error(failure);
+        if (error || !reply) {
+            // The window went with its owner.
+            return {Channel::Kind::gone, {}};
+        }
+        if (reply->type == XCB_ATOM_STRING && reply->format == 8 && reply->bytes_after == 0) {
+            const int length = xcb_get_property_value_length(reply.get());
+            if (length == 0) {
+                return {Channel::Kind::unreachable, {}};
+            }
+            return {Channel::Kind::listening,
+                    QFile::decodeName(QByteArray(
+                        static_cast<const char*>(xcb_get_property_value(reply.get())), length))};
+        }
+        // Not yet published: the owner is still starting.
+        if (deadline.hasExpired()) {
+            return {};
+        }
+    }
+}
+
+void InstanceLock::publishChannel(const QString& socketPath) {
+    const QByteArray path = QFile::encodeName(socketPath);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, channelProperty, XCB_ATOM_STRING,
+                        8, std::uint32_t(path.size()), path.constData());
+    xcb_flush(connection);
 }
 
 InstanceLock::~InstanceLock() {
-    ::close(descriptor);
+    if (!xcb_connection_has_error(connection)) {
+        xcb_destroy_window(connection, window);
+        xcb_flush(connection);
+    }
 }
 
 } // namespace brindlo

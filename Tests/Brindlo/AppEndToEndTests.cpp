@@ -19,8 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <tuple>
+#include <vector>
+
+#include <unistd.h>
 
 using namespace brindlo;
 using namespace brindlo::test;
@@ -58,6 +63,34 @@ protected:
     bool firstRunFlag() const {
         SettingsUserDefaults defaults(session.configFile());
         return defaults.boolean(QStringLiteral("dev.brindlo.hasCompletedFirstRun"));
+    }
+
+    /// Environments a start may come from that all reach the session's X server: other runtime
+    /// and cache folders, and other spellings of the display's address.
+    std::vector<std::pair<std::string, QProcessEnvironment>> otherStarts() const {
+        const QProcessEnvironment base = session.environment();
+        const QString number = base.value("DISPLAY").section(u':', -1).section(u'.', 0, 0);
+        std::vector<std::pair<std::string, QProcessEnvironment>> starts;
+        const auto add = [&](std::string what,
+                             const std::function<void(QProcessEnvironment&)>& edit) {
+            QProcessEnvironment environment = base;
+            edit(environment);
+            starts.emplace_back(std::move(what), environment);
+        };
+        add("the same environment", [](QProcessEnvironment&) {});
+        add("another runtime folder",
+            [&](QProcessEnvironment& e) { e.insert("XDG_RUNTIME_DIR", session.home()); });
+        add("no runtime folder and another cache folder", [&](QProcessEnvironment& e) {
+            e.remove("XDG_RUNTIME_DIR");
+            e.insert("XDG_CACHE_HOME", QDir(session.home()).filePath(".other-cache"));
+        });
+        add("no cache folder", [](QProcessEnvironment& e) { e.remove("XDG_CACHE_HOME"); });
+        for (const QString& display :
+             {"unix:" + number, ":" + number + ".0", "unix:" + number + ".0"}) {
+            add("display " + display.toStdString(),
+                [&](QProcessEnvironment& e) { e.insert("DISPLAY", display); });
+        }
+        return starts;
     }
 
     bool waitForCount(int count, int timeoutMs = test::patienceMs) {
@@ -135,18 +168,15 @@ TEST_F(AppEndToEndTest, CopiesAreRecordedKeptAcrossARestartAndASecondInstanceOpe
     }
     EXPECT_EQ(session.titles(), texts);
 
-    // A second start finds the first, whatever its runtime folder says, has it open its
-    // settings (reachable without a tray), says so and leaves everything else alone.
-    QProcessEnvironment elsewhere = session.environment();
-    elsewhere.insert("XDG_RUNTIME_DIR", session.home());
-    QProcessEnvironment unset = session.environment();
-    unset.remove("XDG_RUNTIME_DIR");
-    for (const QProcessEnvironment& environment : {session.environment(), elsewhere, unset}) {
+    // A second start finds the first, whatever its environment says and however it spells the
+    // display's address, has it open its settings (reachable without a tray), says so and
+    // leaves everything else alone.
+    for (const auto& [what, environment] : otherStarts()) {
         const auto second = session.runSecond({}, environment);
-        EXPECT_EQ(second->state(), QProcess::NotRunning);
-        EXPECT_EQ(second->exitCode(), 0);
-        EXPECT_TRUE(second->readAllStandardError().contains("already running"));
-        EXPECT_TRUE(waitForWindow("Brindlo Settings"));
+        EXPECT_EQ(second->state(), QProcess::NotRunning) << what;
+        EXPECT_EQ(second->exitCode(), 0) << what;
+        EXPECT_TRUE(second->readAllStandardError().contains("already running")) << what;
+        EXPECT_TRUE(waitForWindow("Brindlo Settings")) << what;
         // Closed as a user closes it, through the window manager.
         run("xdotool", {"search", "--name", "^Brindlo Settings$", "windowactivate", "--sync"});
         run("xdotool", {"key", "alt+F4"});
@@ -166,6 +196,75 @@ TEST_F(AppEndToEndTest, CopiesAreRecordedKeptAcrossARestartAndASecondInstanceOpe
     EXPECT_EQ(session.itemCount(), 3);
     copyText("after the restart");
     ASSERT_TRUE(waitForCount(4));
+}
+
+TEST_F(AppEndToEndTest, StartsAtOnceFromAnyEnvironmentLeaveOneRunning) {
+    presetSettings([](Preferences&) {});
+    // All at once, each with its own idea of its folders and the display's address.
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (const auto& [what, environment] : otherStarts()) {
+        auto& start = starts.emplace_back(std::make_unique<QProcess>());
+        start->setProcessEnvironment(environment);
+        start->start(QStringLiteral(BRINDLO_EXECUTABLE), {});
+    }
+    const auto running = [&] {
+        return std::count_if(starts.begin(), starts.end(), [](const auto& start) {
+            return start->state() != QProcess::NotRunning;
+        });
+    };
+    // Each later one asked the one that runs for its settings and ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return running() <= 1; }, test::patienceMs));
+    ASSERT_EQ(running(), 1);
+    for (const auto& start : starts) {
+        if (start->state() == QProcess::NotRunning) {
+            EXPECT_EQ(start->exitCode(), 0);
+            EXPECT_TRUE(start->readAllStandardError().contains("already running"));
+        }
+    }
+    EXPECT_TRUE(waitForWindow("Brindlo Settings"));
+    copyText("one history");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.titles().contains("one history"); },
+                                test::patienceMs));
+    for (const auto& start : starts) {
+        start->terminate();
+        start->waitForFinished(test::patienceMs);
+    }
+}
+
+TEST_F(AppEndToEndTest, WithNoFolderForItsSocketItRunsAndSaysASecondStartCannotReachIt) {
+    if (QFileInfo(QStringLiteral("/run/user/%1").arg(::getuid())).isDir()) {
+        GTEST_SKIP() << "the session's runtime folder takes the socket";
+    }
+    presetSettings([](Preferences&) {});
+    // A cache folder nothing can be made in: read-only, or under a file where modes do not
+    // bind (as for root).
+    QProcessEnvironment environment = session.environment();
+    const QString readOnly = QDir(session.home()).filePath("read-only-cache");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
+    QFile blocker(QDir(session.home()).filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    environment.insert("XDG_CACHE_HOME",
+                       ::getuid() == 0 ? blocker.fileName() + "/cache" : readOnly);
+
+    QProcess& first = session.launch(true, environment);
+    ASSERT_TRUE(session.waitForTrayIcon());
+    copyText("kept without a socket");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.titles().contains("kept without a socket"); },
+                                test::patienceMs));
+    const int kept = session.itemCount();
+    QByteArray said;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return (said += first.readAllStandardError()).contains("cannot reach this one"); },
+        test::patienceMs));
+
+    const auto second = session.runSecond({}, environment);
+    EXPECT_EQ(second->exitCode(), 1);
+    EXPECT_TRUE(second->readAllStandardError().contains("already running"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(session.itemCount(), kept);
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(AppEndToEndTest, KillingItMidStreamLosesNoRecordedCopy) {

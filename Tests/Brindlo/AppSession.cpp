@@ -79,13 +79,13 @@ QProcessEnvironment AppSession::environment() const {
     return environment;
 }
 
-QProcess& AppSession::launch(bool keepErrors) {
+QProcess& AppSession::launch(bool keepErrors, std::optional<QProcessEnvironment> environment) {
     if (brindlo && brindlo->state() != QProcess::NotRunning) {
         brindlo->kill();
         brindlo->waitForFinished(3000);
     }
     brindlo = std::make_unique<QProcess>();
-    brindlo->setProcessEnvironment(environment());
+    brindlo->setProcessEnvironment(environment.value_or(this->environment()));
     brindlo->setProcessChannelMode(keepErrors ? QProcess::ForwardedOutputChannel
                                               : QProcess::ForwardedChannels);
     brindlo->start(QStringLiteral(BRINDLO_EXECUTABLE), {});

@@ -47,9 +47,10 @@ public:
     QString trashFolder() const { return root.filePath("data/Trash/files"); }
     QProcessEnvironment environment() const;
 
-    /// Starts Brindlo; the process stays owned by the session. Its standard error is kept for
-    /// reading when asked, else it goes to the test's.
-    QProcess& launch(bool keepErrors = false);
+    /// Starts Brindlo, in the session's environment unless another is given; the process stays
+    /// owned by the session. Its standard error is kept for reading when asked, else it goes to
+    /// the test's.
+    QProcess& launch(bool keepErrors = false, std::optional<QProcessEnvironment> environment = {});
     QProcess& current() { return *brindlo; }
     /// Runs a second Brindlo to its end, with these arguments and environment (the session's
     /// when none is given).

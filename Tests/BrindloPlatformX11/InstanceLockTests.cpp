@@ -26,25 +26,6 @@
 
 using namespace brindlo;
 
-TEST(InstanceLockTest, OneHolderAtATimeAndFreeAgainOnRelease) {
-    QTemporaryDir folder;
-    const QString path = folder.filePath("lock");
-    auto first = InstanceLock::acquire(path);
-    ASSERT_NE(first, nullptr);
-    QString error;
-    EXPECT_EQ(InstanceLock::acquire(path, &error), nullptr);
-    EXPECT_EQ(error, "Brindlo is already running");
-
-    first.reset();
-    EXPECT_NE(InstanceLock::acquire(path), nullptr);
-}
-
-TEST(InstanceLockTest, AnUnusableFolderIsAnError) {
-    QString error;
-    EXPECT_EQ(InstanceLock::acquire(QDir::home().filePath("missing/lock"), &error), nullptr);
-    EXPECT_FALSE(error.isEmpty());
-}
-
 // Folder modes and owners as lstat sees them.
 struct FolderState {
     bool isFolder = false;
@@ -69,7 +50,7 @@ TEST(InstanceLockTest, ThePlaceIsAFolderNobodyElseCanMakeFirstWhateverTheEnviron
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     const auto pathWith = [](const QByteArray& runtime) {
         runtime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
-        return InstanceLock::defaultPath();
+        return InstanceLock::socketPath();
     };
     QTemporaryDir open;
     ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0755), 0);
@@ -174,8 +155,7 @@ TEST(InstanceLockTest, OneNamePerXServerWhateverTheSpellingOfItsAddress) {
 
 TEST(InstanceChannelTest, CarriesTheOneRequestAndNothingElse) {
     QTemporaryDir folder;
-    const QString path = InstanceChannel::pathFor(folder.filePath("x.lock"));
-    EXPECT_EQ(path, folder.filePath("x.socket"));
+    const QString path = folder.filePath("x.socket");
     // Nobody listens yet: the request waits its time and fails.
     EXPECT_FALSE(InstanceChannel::requestSettings(path, std::chrono::milliseconds(100)));
 
@@ -209,7 +189,7 @@ TEST(InstanceChannelTest, CarriesTheOneRequestAndNothingElse) {
 
 TEST(InstanceChannelTest, AFloodOfConnectionsLeavesItListening) {
     QTemporaryDir folder;
-    const QString path = InstanceChannel::pathFor(folder.filePath("flood.lock"));
+    const QString path = folder.filePath("flood.socket");
     const auto channel = InstanceChannel::listen(path);
     ASSERT_TRUE(channel);
     QSignalSpy requested(channel.get(), &InstanceChannel::settingsRequested);

@@ -1,5 +1,5 @@
 # The application shell's platform parts: the screenshot folder watch, the Trash, the instance
-# lock and the memory pressure source, in a throwaway home with no display.
+# socket's folder and the memory pressure source, in a throwaway home with no display.
 brindlo_test(ShellPlatformTests
     SOURCES
         DesktopNotifierTests.cpp
@@ -17,6 +17,15 @@ brindlo_test(ShellPlatformTests
 brindlo_test(TrayPanelX11Tests X11
     SOURCES
         TrayPanelX11Tests.cpp
+    DEPENDS
+        BrindloPlatformX11
+        BrindloGuiTestMain
+        Qt6::Test)
+
+# One Brindlo per user and X server: the selection that decides it, on a display of its own.
+brindlo_test(InstanceLockX11Tests X11
+    SOURCES
+        InstanceLockX11Tests.cpp
     DEPENDS
         BrindloPlatformX11
         BrindloGuiTestMain
