@@ -1,5 +1,6 @@
 #include "BrindloPlatformX11/X11ClipboardManager.hpp"
 
+#include "BrindloPlatformX11/X11Display.hpp"
 #include "BrindloPlatformX11/X11Log.hpp"
 #include "BrindloPlatformX11/X11WindowProperty.hpp"
 #include "BrindloPlatformX11/XcbReply.hpp"
@@ -17,19 +18,11 @@ namespace brindlo {
 X11ClipboardManager::X11ClipboardManager(std::chrono::milliseconds answerTime)
     : answerTime(answerTime), context(std::make_unique<QObject>()),
       self(std::make_shared<X11ClipboardManager*>(this)) {
-    int screenNumber = 0;
-    connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
+    const xcb_screen_t* const screen = connectToDisplay(connection);
+    if (!screen) {
         return;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
-        xcb_screen_next(&screens);
-    }
-    if (!screens.data) {
-        return;
-    }
-    const xcb_window_t root = screens.data->root;
+    const xcb_window_t root = screen->root;
     window = xcb_generate_id(connection);
     // Property changes on it tell the server's time.
     const std::uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;

@@ -1,5 +1,6 @@
 #include "BrindloPlatformX11/X11ClipboardWatcher.hpp"
 
+#include "BrindloPlatformX11/X11Display.hpp"
 #include "BrindloPlatformX11/X11WindowProperty.hpp"
 #include "BrindloPlatformX11/XcbReply.hpp"
 
@@ -42,9 +43,8 @@ bool handledAfter(std::uint32_t sequence, std::uint32_t eventSequence) {
 
 X11ClipboardWatcher::X11ClipboardWatcher(bool notifies) {
     wakeDescriptor = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    int screenNumber = 0;
-    connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
+    const xcb_screen_t* const screen = connectToDisplay(connection);
+    if (!screen) {
         return;
     }
     const xcb_extension_t* xfixes = &xcb_xfixes_id;
@@ -86,18 +86,11 @@ X11ClipboardWatcher::X11ClipboardWatcher(bool notifies) {
         replySlots[i].property = found[namedAtoms + i];
     }
 
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
-        xcb_screen_next(&screens);
-    }
-    if (!screens.data) {
-        return;
-    }
-    root = screens.data->root;
+    root = screen->root;
     window = xcb_generate_id(connection);
     // Property changes on it tell when the next piece of a large answer is there.
     const std::uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                       &eventMask);
 

@@ -1,5 +1,6 @@
 #include "BrindloPlatformX11/X11SelectionOwner.hpp"
 
+#include "BrindloPlatformX11/X11Display.hpp"
 #include "BrindloPlatformX11/X11WindowProperty.hpp"
 #include "BrindloPlatformX11/XcbReply.hpp"
 
@@ -42,16 +43,8 @@ bool earlier(xcb_timestamp_t time, xcb_timestamp_t than) {
 } // namespace
 
 X11SelectionOwner::X11SelectionOwner() {
-    int screenNumber = 0;
-    connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        return;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
-        xcb_screen_next(&screens);
-    }
-    if (!screens.data) {
+    const xcb_screen_t* const screen = connectToDisplay(connection);
+    if (!screen) {
         return;
     }
     const char* const names[] = {"TARGETS",   "TIMESTAMP",   "MULTIPLE", "INCR",
@@ -73,7 +66,7 @@ X11SelectionOwner::X11SelectionOwner() {
         256 * 1024, qsizetype(xcb_get_maximum_request_length(connection)) * 4 - 100);
 
     window = xcb_generate_id(connection);
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     const XcbReply<xcb_get_input_focus_reply_t> created(
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
